@@ -14,7 +14,8 @@ namespace fnd {
 //
 // Destroying a Debounce does not cancel its pending work item: like a work item handed to a
 // queue, it still runs (a short-lived Debounce can hand over a final report and go away).
-// Owners that must stop it call cancel().
+// Owners that must stop it call cancel(). Cancelling is final for a work item, as everywhere:
+// handing the pending item itself to call() again cancels it.
 //
 // THREADING CONTRACT: call() and cancel() may be called from any thread; the work runs on
 // `queue`, which must outlive the pending work item.

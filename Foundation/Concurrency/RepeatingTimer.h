@@ -13,8 +13,10 @@ namespace fnd {
 // is not positive (or NaN) is raised to one millisecond.
 //
 // THREADING CONTRACT: construct, cancel and destroy from any thread; `tick` runs on `queue`.
-// After cancel() returns no new tick starts; a tick already running on another thread may
-// finish. The queue must outlive the timer.
+// After cancel() returns no new tick starts. Called from a thread other than the queue's,
+// cancel() (and the destructor) waits for a tick in progress to finish, so the tick must not
+// wait on that thread; called on the queue (from a tick too) it returns at once. The queue
+// must outlive the timer.
 class RepeatingTimer {
 public:
     using Tick = std::function<void()>;

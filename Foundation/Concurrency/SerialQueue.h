@@ -18,8 +18,9 @@ namespace fnd {
 //
 // Destruction: tasks already due (everything posted with async) still run, including what they
 // post for immediate execution; delayed tasks not yet due are dropped. The destructor returns
-// once the worker thread has ended. Scheduling after destruction started is ignored, and sync()
-// then runs the task on the calling thread so that nobody waits forever.
+// once the worker thread has ended. Other threads' scheduling after destruction started is
+// ignored; a sync() from another thread during the drain still runs on the worker, and once the
+// worker has ended sync() runs the task on the calling thread so that nobody waits forever.
 //
 // THREADING CONTRACT: every method may be called from any thread; tasks run one at a time on
 // the worker thread. Do not destroy the queue from one of its own tasks.
@@ -40,7 +41,7 @@ protected:
     void performSync(const Task& task) override;
 
 private:
-    enum class RunState { running, draining };
+    enum class RunState { running, draining, stopped };
     void workerLoop();
 
     const std::string label_;
@@ -49,6 +50,8 @@ private:
     TaskSchedule schedule_;
     RunState runState_ = RunState::running;
     std::thread worker_;
+    // Kept apart from worker_ so isCurrent() stays valid while the destructor joins.
+    std::thread::id workerId_;
 };
 
 }  // namespace fnd
