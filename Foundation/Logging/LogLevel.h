@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace fnd {
+
+// The three levels the application logs at.
+enum class LogLevel { debug, info, error };
+
+std::string_view logLevelName(LogLevel level);
+
+}  // namespace fnd
