@@ -27,7 +27,9 @@ public:
 
     static constexpr MediaTime invalid() { return MediaTime(0, State::invalid); }
     static constexpr MediaTime zero() { return MediaTime(); }
-    static constexpr MediaTime fromNanoseconds(std::int64_t ns) { return MediaTime(ns, State::valid); }
+    static constexpr MediaTime fromNanoseconds(std::int64_t ns) {
+        return MediaTime(ns, State::valid);
+    }
     // value / timescale seconds, rounded half away from zero to a nanosecond. A timescale <= 0
     // or an overflow gives invalid.
     static MediaTime make(std::int64_t value, std::int32_t timescale);
@@ -48,7 +50,8 @@ public:
     std::int64_t milliseconds() const;
     // The same time expressed in whole units of 1/timescale seconds (invalid stays invalid;
     // a timescale <= 0 gives invalid).
-    MediaTime convertScale(std::int32_t timescale, Rounding rounding = Rounding::halfAwayFromZero) const;
+    MediaTime convertScale(std::int32_t timescale,
+                           Rounding rounding = Rounding::halfAwayFromZero) const;
 
     MediaTime operator-() const;
     friend MediaTime operator+(MediaTime a, MediaTime b);
