@@ -8,7 +8,7 @@ namespace fnd {
 // Stands in for the platform's main bundle: the settings suite, the keychain service and the
 // log identifier are all derived from `identifier`.
 //
-// Threading: immutable; safe from any thread.
+// THREADING CONTRACT: immutable; safe from any thread.
 struct Bundle {
     std::string_view identifier;
     std::string_view version;
