@@ -45,6 +45,8 @@ const std::string& ServerEnvironment::signInAddress() {
     return address;
 }
 
-std::string ServerEnvironment::caFile() { return environmentOr("MW_CA_FILE", ""); }
+std::string ServerEnvironment::caFile() {
+    return environmentOr("MW_CA_FILE", "");
+}
 
 }  // namespace mw

@@ -32,7 +32,8 @@ public:
     // Keeps a sources-changed handler registered until it is destroyed.
     class Observation {
     public:
-        explicit Observation(std::function<void()> unregister) : unregister_(std::move(unregister)) {}
+        explicit Observation(std::function<void()> unregister)
+            : unregister_(std::move(unregister)) {}
         ~Observation() {
             if (unregister_) {
                 unregister_();

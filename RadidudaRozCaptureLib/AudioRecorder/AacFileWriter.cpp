@@ -117,8 +117,8 @@ bool AacFileWriter::configureResampler(int sampleRate, int channelCount) {
     return true;
 }
 
-bool AacFileWriter::appendInterleaved(const float* samples, std::int64_t frameCount,
-                                      int sampleRate, int channelCount) {
+bool AacFileWriter::appendInterleaved(const float* samples, std::int64_t frameCount, int sampleRate,
+                                      int channelCount) {
     if (state_ != State::writing || sampleRate <= 0 || channelCount <= 0) {
         return false;
     }
@@ -135,12 +135,14 @@ bool AacFileWriter::appendInterleaved(const float* samples, std::int64_t frameCo
     for (int channel = 0; channel < kChannelCount; ++channel) {
         offsets[channel] = pending_[channel].size();
         pending_[channel].resize(offsets[channel] + static_cast<std::size_t>(outCapacity));
-        outputs[channel] = reinterpret_cast<std::uint8_t*>(pending_[channel].data() + offsets[channel]);
+        outputs[channel] =
+            reinterpret_cast<std::uint8_t*>(pending_[channel].data() + offsets[channel]);
     }
     const auto* input = reinterpret_cast<const std::uint8_t*>(samples);
     int converted = swr_convert(resampler_.get(), outputs.data(), outCapacity, &input, inCount);
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        pending_[channel].resize(offsets[channel] + static_cast<std::size_t>(std::max(converted, 0)));
+        pending_[channel].resize(offsets[channel] +
+                                 static_cast<std::size_t>(std::max(converted, 0)));
     }
     if (converted < 0) {
         return fail("cannot resample", converted);
@@ -158,7 +160,8 @@ bool AacFileWriter::appendSilence(std::int64_t frameCount) {
         return false;
     }
     for (auto& channel : pending_) {
-        channel.resize(channel.size() + static_cast<std::size_t>(std::max<std::int64_t>(frameCount, 0)), 0.0F);
+        channel.resize(
+            channel.size() + static_cast<std::size_t>(std::max<std::int64_t>(frameCount, 0)), 0.0F);
     }
     return encodeFullFrames();
 }
@@ -170,11 +173,13 @@ bool AacFileWriter::drainResampler() {
     for (int channel = 0; channel < kChannelCount; ++channel) {
         offsets[channel] = pending_[channel].size();
         pending_[channel].resize(offsets[channel] + static_cast<std::size_t>(delay));
-        outputs[channel] = reinterpret_cast<std::uint8_t*>(pending_[channel].data() + offsets[channel]);
+        outputs[channel] =
+            reinterpret_cast<std::uint8_t*>(pending_[channel].data() + offsets[channel]);
     }
     int converted = swr_convert(resampler_.get(), outputs.data(), delay, nullptr, 0);
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        pending_[channel].resize(offsets[channel] + static_cast<std::size_t>(std::max(converted, 0)));
+        pending_[channel].resize(offsets[channel] +
+                                 static_cast<std::size_t>(std::max(converted, 0)));
     }
     resampler_.reset();
     inputSampleRate_ = 0;
@@ -201,8 +206,8 @@ bool AacFileWriter::encodeFullFrames() {
             return fail("cannot reuse the audio frame", result);
         }
         for (int channel = 0; channel < kChannelCount; ++channel) {
-            std::copy_n(pending_[channel].begin() + static_cast<std::ptrdiff_t>(consumed), frameSize,
-                        reinterpret_cast<float*>(frame_->data[channel]));
+            std::copy_n(pending_[channel].begin() + static_cast<std::ptrdiff_t>(consumed),
+                        frameSize, reinterpret_cast<float*>(frame_->data[channel]));
         }
         frame_->pts = encodedFrames_;
         if (!sendFrame(frame_.get())) {
