@@ -6,19 +6,70 @@
 #include <string>
 
 #include "Foundation/Bundle/Bundle.h"
+#include "Marlowind/App/CommandLine/SettingsCommand.h"
+#include "Marlowind/App/Settings/AppSettings.h"
+#include "Marlowind/App/Settings/UserDefaultsSuite.h"
+
+namespace {
+
+// Usage errors exit with 2, as the settings command's own errors do; --help and --version
+// exit with 0.
+int exitFor(CLI::App& app, const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : mw::SettingsCommand::kUsageError;
+}
+
+struct SettingsArguments {
+    std::string key;
+    std::string value;
+};
+
+void addSettingsCommand(CLI::App& app, SettingsArguments& arguments) {
+    auto* settings =
+        app.add_subcommand("settings", "List, read or change the settings (" +
+                                           mw::UserDefaultsSuite::directory().string() + ")");
+    settings->require_subcommand(1);
+    settings->add_subcommand("list", "Print every setting as key=value");
+    auto* get = settings->add_subcommand("get", "Print one setting's value as JSON");
+    get->add_option("KEY", arguments.key, "The setting's key")->required();
+    auto* set = settings->add_subcommand("set", "Change one setting");
+    set->add_option("KEY", arguments.key, "The setting's key")->required();
+    set->add_option("VALUE", arguments.value,
+                    "The new value as JSON: true, 5, '{\"sizes\":[[640,480]]}', "
+                    "'[[[0,0],[800,600]]]'")
+        ->required();
+}
+
+int runSettings(const CLI::App& settingsCommand, const SettingsArguments& arguments) {
+    mw::AppSettings settings(mw::UserDefaultsSuite::shared(),
+                             mw::AppSettings::StartMode::inspection);
+    mw::SettingsCommand command(settings, std::cout, std::cerr);
+    if (settingsCommand.got_subcommand("list")) {
+        return command.list();
+    }
+    if (settingsCommand.got_subcommand("get")) {
+        return command.get(arguments.key);
+    }
+    return command.set(arguments.key, arguments.value);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const auto& bundle = fnd::Bundle::main();
     CLI::App app{std::string(bundle.displayName) + " screen recorder", "marlowind"};
     app.set_version_flag("--version", std::string("marlowind ") + std::string(bundle.version));
     app.require_subcommand(0, 1);
+    SettingsArguments settingsArguments;
+    addSettingsCommand(app, settingsArguments);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+        return exitFor(app, error);
     }
-    if (app.get_subcommands().empty()) {
-        std::cout << app.help();
+    if (const CLI::App* settings = app.get_subcommand("settings"); settings->parsed()) {
+        return runSettings(*settings, settingsArguments);
     }
+    std::cout << app.help();
     return 0;
 }
