@@ -7,7 +7,6 @@
 extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/mathematics.h>
-#include <libavutil/opt.h>
 }
 
 namespace rrc {
@@ -16,11 +15,16 @@ namespace {
 
 constexpr AVRational kTimeBase{1, H264Mp4FileWriter::kTimeBaseDenominator};
 
+// A bound far above any display (H.264's largest level allows about 8K); larger is a mistake
+// that would otherwise surface as a failed allocation of the frame pool.
+constexpr int kMaxDimensionPixels = 16384;
+
 int evenDimension(int pixels, const char* name) {
     const int even = pixels & ~1;
-    if (pixels <= 0 || even < 2) {
+    if (even < 2 || pixels > kMaxDimensionPixels) {
         throw VideoWriterError(std::string("Invalid video ") + name + " " + std::to_string(pixels) +
-                               ": at least 2 pixels are needed");
+                               ": it must be 2 to " + std::to_string(kMaxDimensionPixels) +
+                               " pixels");
     }
     return even;
 }

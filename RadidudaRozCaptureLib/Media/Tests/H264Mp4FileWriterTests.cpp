@@ -359,6 +359,7 @@ TEST_F(H264Mp4FileWriterTest, BadSettingsThrowBeforeCreatingTheFile) {
     noKeyframes.maxKeyFrameIntervalFrames = 0;
     const std::vector<Case> cases = {{"one pixel wide", settingsFor(1, 120)},
                                      {"no height", settingsFor(160, 0)},
+                                     {"too wide", settingsFor(20000, 120)},
                                      {"B-frames", reordering},
                                      {"no bit rate", noBitRate},
                                      {"no keyframe interval", noKeyframes}};
