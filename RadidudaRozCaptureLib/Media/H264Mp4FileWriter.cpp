@@ -178,8 +178,7 @@ bool H264Mp4FileWriter::isReadyForMoreMediaData() const {
 }
 
 bool H264Mp4FileWriter::append(const PixelBuffer& frame, fnd::MediaTime presentationTime) {
-    if (!presentationTime.isValid() || presentationTime < fnd::MediaTime::zero() ||
-        frame.width() <= 0 || frame.height() <= 0) {
+    if (!presentationTime.isValid() || presentationTime < fnd::MediaTime::zero()) {
         return false;
     }
     const std::int64_t ticks = ticksFor(presentationTime);
@@ -195,17 +194,17 @@ bool H264Mp4FileWriter::append(const PixelBuffer& frame, fnd::MediaTime presenta
         }
     }
     // The picture is ours alone until queued, so the conversion runs without the lock.
-    converter_.convert(frame, *picture);
-    // The file starts at time 0 with a picture: a first frame that came after the session
-    // start is shown from the start (an MP4 edit list for the gap would leave players a blank
-    // start and the muxer mis-sizes the last sample behind one).
-    picture->pts = lastTicks_ < 0 ? 0 : ticks;
+    const bool converted = converter_.convert(frame, *picture);
     {
         std::lock_guard lock(mutex_);
-        if (stage_ != Stage::writing) {
+        if (!converted || stage_ != Stage::writing) {
             pool_.release(picture);
             return false;
         }
+        // The file starts at time 0 with a picture: a first frame that came after the session
+        // start is shown from the start (an MP4 edit list for the gap would leave players a
+        // blank start, and the muxer mis-sizes the last sample behind one).
+        picture->pts = lastTicks_ < 0 ? 0 : ticks;
         queue_[(head_ + count_) % queueCapacity_] = picture;
         ++count_;
         lastTicks_ = ticks;
