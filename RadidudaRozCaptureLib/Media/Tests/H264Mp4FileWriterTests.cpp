@@ -165,7 +165,7 @@ TEST_F(H264Mp4FileWriterTest, RoundsNanosecondTimesToTheTimeBase) {
     EXPECT_EQ(track.streamDuration, 6000);
 }
 
-TEST_F(H264Mp4FileWriterTest, RejectsTimesNotAfterThePreviousFrame) {
+TEST_F(H264Mp4FileWriterTest, DropsFramesWithTimesNotAfterThePreviousOrNoPicture) {
     const std::string path = pathFor("capture.mp4");
     H264Mp4FileWriter writer(path, settingsFor(160, 120), 8);
     const PixelBuffer frame = movingFrame(160, 120, 0);
@@ -177,15 +177,19 @@ TEST_F(H264Mp4FileWriterTest, RejectsTimesNotAfterThePreviousFrame) {
     EXPECT_FALSE(writer.append(frame, milliseconds(100) + MediaTime::fromNanoseconds(4)));
     EXPECT_FALSE(writer.append(frame, milliseconds(-10)));
     EXPECT_FALSE(writer.append(frame, MediaTime::invalid()));
+    // An empty picture is dropped without using up its time.
+    EXPECT_FALSE(writer.append(PixelBuffer(0, 0), milliseconds(150)));
+    EXPECT_TRUE(writer.append(frame, milliseconds(150)));
     EXPECT_TRUE(writer.append(frame, milliseconds(200)));
     writer.finish(milliseconds(300));
     ASSERT_EQ(writer.status(), H264Mp4FileWriter::Status::completed);
 
     const Mp4VideoTrack track = readMp4VideoTrack(path);
-    ASSERT_EQ(track.packets.size(), 3u);
+    ASSERT_EQ(track.packets.size(), 4u);
     EXPECT_EQ(track.packets[0].pts, 0);
     EXPECT_EQ(track.packets[1].pts, 100 * kTicksPerMillisecond);
-    EXPECT_EQ(track.packets[2].pts, 200 * kTicksPerMillisecond);
+    EXPECT_EQ(track.packets[2].pts, 150 * kTicksPerMillisecond);
+    EXPECT_EQ(track.packets[3].pts, 200 * kTicksPerMillisecond);
 }
 
 TEST_F(H264Mp4FileWriterTest, FullQueueRefusesFramesUntilTheEncoderTakesThem) {
