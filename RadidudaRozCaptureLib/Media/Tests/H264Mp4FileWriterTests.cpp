@@ -79,7 +79,11 @@ protected:
     std::filesystem::path folder_;
 };
 
-TEST_F(H264Mp4FileWriterTest, WritesHighProfileWithoutBFramesAndKeyframesEvery30Frames) {
+class WriterKeyframeTest : public H264Mp4FileWriterTest,
+                           public ::testing::WithParamInterface<int> {};
+
+TEST_P(WriterKeyframeTest, WritesHighProfileWithoutBFramesAndAKeyframeEveryInterval) {
+    const int interval = GetParam();
     constexpr int kFrameCount = 75;
     std::vector<PixelBuffer> frames;
     std::vector<MediaTime> times;
@@ -87,24 +91,32 @@ TEST_F(H264Mp4FileWriterTest, WritesHighProfileWithoutBFramesAndKeyframesEvery30
         frames.push_back(movingFrame(320, 240, i));
         times.push_back(MediaTime::make(i, 30));
     }
+    VideoEncoderSettings settings = settingsFor(320, 240);
+    settings.maxKeyFrameIntervalFrames = interval;
     const Mp4VideoTrack track =
-        writeFrames(settingsFor(320, 240), frames, times, MediaTime::make(kFrameCount, 30));
+        writeFrames(settings, frames, times, MediaTime::make(kFrameCount, 30));
 
     EXPECT_EQ(track.profile, FF_PROFILE_H264_HIGH);
     EXPECT_GT(track.level, 0);
     EXPECT_EQ(track.videoDelay, 0);
     ASSERT_EQ(track.packets.size(), static_cast<std::size_t>(kFrameCount));
-    ASSERT_TRUE(track.packets.front().isKeyframe);
-    int framesSinceKeyframe = 0;
-    int keyframes = 0;
-    for (const auto& packet : track.packets) {
-        EXPECT_EQ(packet.pts, packet.dts) << "reordered frame at " << packet.pts;
-        framesSinceKeyframe = packet.isKeyframe ? 0 : framesSinceKeyframe + 1;
-        keyframes += packet.isKeyframe ? 1 : 0;
-        EXPECT_LT(framesSinceKeyframe, 30) << "no keyframe for 30 frames at " << packet.pts;
+    std::vector<int> keyframeIndexes;
+    for (std::size_t i = 0; i < track.packets.size(); ++i) {
+        EXPECT_EQ(track.packets[i].pts, track.packets[i].dts) << "reordered frame " << i;
+        if (track.packets[i].isKeyframe) {
+            keyframeIndexes.push_back(static_cast<int>(i));
+        }
     }
-    EXPECT_GE(keyframes, 3);
+    // The gradual motion of the test pictures has no scene cut, so keyframes come exactly at
+    // the interval: neither later (the requirement) nor more often (wasted bits).
+    std::vector<int> expected;
+    for (int i = 0; i < kFrameCount; i += interval) {
+        expected.push_back(i);
+    }
+    EXPECT_EQ(keyframeIndexes, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Intervals, WriterKeyframeTest, ::testing::Values(30, 12));
 
 struct TimingCase {
     const char* name;
