@@ -1,0 +1,153 @@
+#include "ReferenceService/Core/Http/ReferenceService.h"
+
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "ReferenceService/Core/Http/ApiRoutes.h"
+#include "ReferenceService/Core/Http/HttpSupport.h"
+#include "ReferenceService/Core/Http/PageRoutes.h"
+#include "ReferenceService/Core/Http/UploadRoutes.h"
+#include "ReferenceService/Core/Storage/DemoAccount.h"
+#include "ReferenceService/Core/Upload/ChunkRules.h"
+
+namespace mws {
+namespace {
+
+// Bodies of everything but chunk uploads are small JSON or form posts.
+constexpr std::uint64_t maxRequestBodyBytes = 1 << 20;
+
+bool loadCredentials(SSL_CTX& context, const TlsFiles& files) {
+    SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
+    return SSL_CTX_use_certificate_chain_file(&context, files.serverCertificate.c_str()) == 1 &&
+           SSL_CTX_use_PrivateKey_file(&context, files.serverKey.c_str(), SSL_FILETYPE_PEM) == 1 &&
+           SSL_CTX_check_private_key(&context) == 1;
+}
+
+bool isUploadPath(const std::string& path) {
+    return path.rfind("/api/upload/", 0) == 0;
+}
+
+}  // namespace
+
+ReferenceService::ReferenceService(ServiceConfig config, std::shared_ptr<fnd::LogSink> sink)
+    : context_(std::move(config), std::move(sink)),
+      tlsFiles_(DevCertificateAuthority::ensure(context_.config.dataDirectory / "tls",
+                                                context_.config.hostNames)) {
+    if (context_.config.devMode) {
+        DemoAccount::ensure(context_.store);
+    }
+    const TlsFiles files = tlsFiles_;
+    server_ = std::make_unique<httplib::SSLServer>(
+        [files](SSL_CTX& context) { return loadCredentials(context, files); });
+    if (!server_->is_valid()) {
+        throw std::runtime_error("cannot load the server certificate " +
+                                 files.serverCertificate.string());
+    }
+    configureServer();
+}
+
+ReferenceService::~ReferenceService() {
+    stop();
+}
+
+void ReferenceService::configureServer() {
+    const std::size_t threads = context_.config.workerThreads;
+    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server_->set_payload_max_length(ChunkRules::maxChunkBytes);
+    server_->set_keep_alive_max_count(1000);
+    server_->set_read_timeout(30, 0);
+    server_->set_write_timeout(30, 0);
+    server_->set_pre_routing_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+            HttpSupport::addSecurityHeaders(response);
+            std::optional<std::uint64_t> length = HttpSupport::contentLength(request);
+            if (!isUploadPath(request.path) && length && *length > maxRequestBodyBytes) {
+                HttpSupport::sendError(response, 413, "the request body is too large");
+                HttpSupport::closeAfterAnswer(response);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    // The client decides from the headers whether to send an oversized chunk at all.
+    server_->set_expect_100_continue_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+            std::optional<std::uint64_t> length = HttpSupport::contentLength(request);
+            std::uint64_t limit =
+                isUploadPath(request.path) ? ChunkRules::maxChunkBytes : maxRequestBodyBytes;
+            if (length && *length > limit) {
+                HttpSupport::sendError(response, 413, "the request body is too large");
+                HttpSupport::closeAfterAnswer(response);
+                return 413;
+            }
+            return 100;
+        });
+    server_->set_exception_handler(
+        [this](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& exception) {
+                context_.log.error(std::string("request failed: ") + exception.what());
+            } catch (...) {
+                context_.log.error("request failed");
+            }
+            HttpSupport::sendError(response, 500, "internal error");
+        });
+    server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        logRequest(request, response);
+    });
+    ApiRoutes::install(*server_, context_);
+    UploadRoutes::install(*server_, context_);
+    PageRoutes::install(*server_, context_);
+}
+
+void ReferenceService::logRequest(const httplib::Request& request,
+                                  const httplib::Response& response) {
+    // Never the query (the sign-in posts nothing there, but who knows) and never a token.
+    context_.log.info(request.method + " " + HttpSupport::redactedPath(request.path) + " " +
+                      std::to_string(response.status));
+}
+
+int ReferenceService::bind() {
+    const ServiceConfig& config = context_.config;
+    int port = config.port;
+    if (port == 0) {
+        port = server_->bind_to_any_port(config.bindAddress);
+    } else if (!server_->bind_to_port(config.bindAddress, port)) {
+        port = -1;
+    }
+    if (port <= 0) {
+        throw std::runtime_error("cannot listen on " + config.bindAddress + ":" +
+                                 std::to_string(config.port));
+    }
+    context_.port = port;
+    return port;
+}
+
+void ReferenceService::run() {
+    runState_ = RunState::entered;
+    if (!stopRequested_) {
+        server_->listen_after_bind();
+    }
+    runState_ = RunState::returned;
+}
+
+void ReferenceService::stop() {
+    if (stopRequested_.exchange(true)) {
+        return;
+    }
+    context_.stopping();
+    // The server only notices stop() once it listens; wait for that if run() is starting up.
+    while (runState_ == RunState::entered && !server_->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    server_->stop();
+}
+
+std::string ReferenceService::baseUrl() const {
+    return "https://localhost:" + std::to_string(port());
+}
+
+}  // namespace mws
