@@ -177,6 +177,27 @@ TEST_F(H264Mp4FileWriterTest, RoundsNanosecondTimesToTheTimeBase) {
     EXPECT_EQ(track.streamDuration, 6000);
 }
 
+// A screen that changes seldom delivers few frames; the average bit rate still counts per second
+// of the recording, not per frame of an assumed 30 fps (what libx264 does when told the input
+// has a constant rate, as its zerolatency tune does).
+TEST_F(H264Mp4FileWriterTest, AverageBitRateCountsPerSecondWithSparseFrames) {
+    constexpr int kFramesPerSecond = 4;
+    constexpr int kSeconds = 5;
+    std::vector<PixelBuffer> frames;
+    std::vector<MediaTime> times;
+    for (int i = 0; i < kFramesPerSecond * kSeconds; ++i) {
+        frames.push_back(testing::noiseFrame(320, 240, static_cast<unsigned>(i + 1)));
+        times.push_back(MediaTime::make(i, kFramesPerSecond));
+    }
+    const VideoEncoderSettings settings = settingsFor(320, 240);
+    writeFrames(settings, frames, times, MediaTime::make(kSeconds, 1));
+
+    const double bitsPerSecond =
+        static_cast<double>(std::filesystem::file_size(pathFor("capture.mp4"))) * 8 / kSeconds;
+    EXPECT_GT(bitsPerSecond, 0.6 * static_cast<double>(settings.averageBitRate));
+    EXPECT_LT(bitsPerSecond, 1.6 * static_cast<double>(settings.averageBitRate));
+}
+
 TEST_F(H264Mp4FileWriterTest, DropsFramesWithTimesNotAfterThePreviousOrNoPicture) {
     const std::string path = pathFor("capture.mp4");
     H264Mp4FileWriter writer(path, settingsFor(160, 120), 8);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
 #include "RadidudaRozCaptureLib/Media/FFmpegPtr.h"
@@ -164,6 +165,15 @@ PixelBuffer movingFrame(int widthPixels, int heightPixels, int index) {
             pixel[2] = static_cast<std::uint8_t>((column + row + index * 5) & 0xff);
             pixel[3] = 255;
         }
+    }
+    return frame;
+}
+
+PixelBuffer noiseFrame(int widthPixels, int heightPixels, unsigned seed) {
+    PixelBuffer frame(widthPixels, heightPixels);
+    std::minstd_rand random(seed);
+    for (std::size_t i = 0; i < frame.sizeBytes(); ++i) {
+        frame.data()[i] = static_cast<std::uint8_t>(random() >> 8);
     }
     return frame;
 }

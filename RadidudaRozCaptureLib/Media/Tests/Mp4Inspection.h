@@ -63,4 +63,7 @@ void fillRect(PixelBuffer& frame, int x, int y, int widthPixels, int heightPixel
 // with motion gives.
 PixelBuffer movingFrame(int widthPixels, int heightPixels, int index);
 
+// Random pixels: incompressible, so the encoder spends every bit the rate control allows.
+PixelBuffer noiseFrame(int widthPixels, int heightPixels, unsigned seed);
+
 }  // namespace rrc::testing
