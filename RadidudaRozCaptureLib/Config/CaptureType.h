@@ -1,0 +1,9 @@
+#pragma once
+
+namespace rrc {
+
+// What one recording captures. `device` is the mirroring window of an attached phone or
+// tablet that the application shows on the desktop.
+enum class CaptureType { display, window, area, device };
+
+}  // namespace rrc

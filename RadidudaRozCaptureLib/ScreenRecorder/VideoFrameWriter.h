@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Foundation/Concurrency/MainLoop.h"
+#include "Foundation/Time/MediaTime.h"
+#include "RadidudaRozCaptureLib/Platform/MediaWriterProtocol.h"
+#include "RadidudaRozCaptureLib/Platform/SampleBuffer.h"
+#include "RadidudaRozCaptureLib/Platform/ScreenStreamProtocol.h"
+#include "RadidudaRozCaptureLib/Timing/MediaTiming.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace rrc {
+
+// The part of the video recorder that lives on its frame queue: it owns the writer of
+// "capture.mp4" and the video copy of the recording's MediaTiming, decides for every frame
+// whether and when it goes into the file, and announces the first accepted frame (time zero
+// of the whole recording) on the main queue.
+//
+// Frame rules: frames stamped before the minimum start time, incomplete frames (idle, blank,
+// suspended) and frames captured during a pause are dropped; the first accepted frame starts
+// the writer session; a frame the writer cannot take at once is dropped rather than queued;
+// every written frame is shifted back by the pauses before it, so the file plays without gaps.
+//
+// THREADING CONTRACT: handleSample, pause, resume, elapsed, mediaTiming and finishSession run
+// on the frame queue only (that queue is what serializes them; no lock). setMinimumStartTime
+// and setDidStartSession may be called from any thread. didStartSession runs on the main
+// queue, holding this object weakly.
+class VideoFrameWriter : public std::enable_shared_from_this<VideoFrameWriter> {
+public:
+    using DidStartSession = std::function<void(fnd::MediaTime startTime)>;
+
+    VideoFrameWriter(std::unique_ptr<MediaWriterProtocol> writer, fnd::MainLoop& mainQueue);
+
+    void setMinimumStartTime(fnd::MediaTime time);
+    fnd::MediaTime minimumStartTime() const;
+    void setDidStartSession(DidStartSession callback);
+
+    // Frame queue only.
+    void handleSample(const SampleBuffer& sample, StreamOutputType type);
+    void pause(fnd::MediaTime at) { mediaTiming_.pause(at); }
+    void resume(fnd::MediaTime at) { mediaTiming_.resume(at); }
+    fnd::MediaTime elapsed(fnd::MediaTime at) const { return mediaTiming_.elapsed(at); }
+    const MediaTiming& mediaTiming() const { return mediaTiming_; }
+    // Marks the input finished and ends the session at the output time of `stopTime` (the
+    // pause time minus earlier pauses when stopped while paused).
+    void finishSession(fnd::MediaTime stopTime);
+
+    // Set-up and finish calls from the video recorder (never while frames are handled).
+    MediaWriterProtocol& writer() { return *writer_; }
+
+    // A frame that carries everything a complete picture needs: frame info with status
+    // complete, a picture, a content rect, a content scale and a scale factor.
+    static bool isValidFrame(const SampleBuffer& sample);
+
+private:
+    void startSession(fnd::MediaTime time);
+    void announceStart(fnd::MediaTime time);
+
+    const std::unique_ptr<MediaWriterProtocol> writer_;
+    fnd::MainLoop& mainQueue_;
+    MediaTiming mediaTiming_;
+    std::atomic<std::int64_t> minimumStartTimeNs_{0};
+    mutable std::mutex callbackMutex_;
+    DidStartSession didStartSession_;
+};
+
+}  // namespace rrc

@@ -1,0 +1,426 @@
+#include "RadidudaRozCaptureLib/Diagnostics/RecordingError.h"
+#include "RadidudaRozCaptureLib/Diagnostics/ScreenRecorderError.h"
+#include "RadidudaRozCaptureLib/Tests/RecorderTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace rrc {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::Ge;
+using testing::hostSeconds;
+using testing::mediaSeconds;
+
+class ScreenRecorderTest : public ::testing::Test, public testing::RecorderFixture {
+protected:
+    // The file times of the frames written so far, in seconds.
+    std::vector<double> fileSeconds() const {
+        std::vector<double> seconds;
+        for (const fnd::MediaTime t : journal->fileTimes()) {
+            seconds.push_back(t.seconds());
+        }
+        return seconds;
+    }
+};
+
+TEST_F(ScreenRecorderTest, MissingAccessibilityPermissionFailsBeforeAnythingIsBuilt) {
+    accessibility.setTrusted(false);
+    try {
+        makeRecorder(/*withMicrophone=*/true);
+        FAIL() << "construction succeeded without the permission";
+    } catch (const ScreenRecorderError& error) {
+        EXPECT_EQ(error.message(), "checkPermissions: No accessibility API permissions");
+        EXPECT_STREQ(error.what(), "checkPermissions: No accessibility API permissions");
+    }
+    EXPECT_THAT(logger->messages(),
+                ElementsAre("checkPermissions: No accessibility API permissions"));
+    EXPECT_FALSE(accessibility.wasAskedWithPrompt());
+    EXPECT_FALSE(folder.exists("capture.mp4"));
+    EXPECT_FALSE(screen.lastFilter().has_value());
+    EXPECT_TRUE(microphoneUids.empty());
+    EXPECT_TRUE(participants->calls.empty());
+}
+
+TEST_F(ScreenRecorderTest, ConstructionCreatesTheFileBuildsTheStreamAndLogsTheEnvironment) {
+    const auto config = makeConfig(/*withMicrophone=*/true);
+    ScreenRecorder recorder(config, logger, environment());
+
+    EXPECT_THAT(queueLabels, ElementsAre("ScreenRecorder.VideoSampleBufferQueue"));
+    EXPECT_TRUE(output.contains("ScreenRecorder.init: tempVideoFileName: file://" + folder.path() +
+                                "/capture.mp4"));
+    EXPECT_EQ(journal->path(), folder.path() + "/capture.mp4");
+    EXPECT_THAT(journal->calls(), ElementsAre("addVideoInput", "startWriting"));
+    EXPECT_EQ(journal->inputSettings(), config->videoOutputSettings);
+    EXPECT_TRUE(journal->expectsRealTime());
+    EXPECT_TRUE(folder.exists("capture.mp4"));
+    EXPECT_EQ(screen.lastConfiguration(), config->streamConfiguration);
+    EXPECT_EQ(screen.lastFilter()->kind, ContentFilter::Kind::display);
+    EXPECT_EQ(screen.startCount(), 0);
+    EXPECT_THAT(microphoneUids, ElementsAre("alsa_input.usb-mic"));
+    // The tracker opens its files only at the first frame.
+    EXPECT_FALSE(folder.exists("mouse_path.json"));
+    EXPECT_THAT(logger->messages(),
+                ElementsAre("isAccessibilityEnabled true", "isSandboxingEnabled false"));
+}
+
+TEST_F(ScreenRecorderTest, SandboxVariableIsReported) {
+    ::setenv("APP_SANDBOX_CONTAINER_ID", "x", 1);
+    auto recorder = makeRecorder();
+    ::unsetenv("APP_SANDBOX_CONTAINER_ID");
+    EXPECT_THAT(logger->messages(), Contains("isSandboxingEnabled true"));
+}
+
+struct SetupFailureCase {
+    const char* name;
+    std::function<void(testing::RecorderFixture&)> arrange;
+    std::string expectedKind;  // "RecordingError", "MediaWriterError", "runtime_error"
+    std::string expectedMessage;
+};
+
+class ScreenRecorderSetupFailure : public ::testing::TestWithParam<SetupFailureCase>,
+                                   public testing::RecorderFixture {};
+
+TEST_P(ScreenRecorderSetupFailure, IsTheConstructionsFailureUnchanged) {
+    const SetupFailureCase& c = GetParam();
+    c.arrange(*this);
+    std::string kind;
+    std::string message;
+    try {
+        makeRecorder(/*withMicrophone=*/true);
+    } catch (const RecordingError& error) {
+        kind = "RecordingError";
+        message = error.debugDescription();
+    } catch (const MediaWriterError& error) {
+        kind = "MediaWriterError";
+        message = error.what();
+    } catch (const std::runtime_error& error) {
+        kind = "runtime_error";
+        message = error.what();
+    }
+    EXPECT_EQ(kind, c.expectedKind);
+    EXPECT_EQ(message, c.expectedMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenRecorderSetupFailure,
+    ::testing::Values(
+        SetupFailureCase{"InputRefused", [](auto& f) { f.journal->canAddInput = false; },
+                         "RecordingError", "Can't add input to asset writer"},
+        SetupFailureCase{"StartWithoutReason",
+                         [](auto& f) { f.journal->startWritingSucceeds = false; }, "RecordingError",
+                         "Couldn't start writing video to AVAssetWriter"},
+        SetupFailureCase{"StartWithReason",
+                         [](auto& f) {
+                             f.journal->startWritingSucceeds = false;
+                             f.journal->startWritingError = "encoder busy";
+                         },
+                         "MediaWriterError", "encoder busy"},
+        SetupFailureCase{"WriterNotCreated",
+                         [](auto& f) { f.journal->creationError = "no such folder"; },
+                         "MediaWriterError", "no such folder"},
+        SetupFailureCase{"StreamOutputRefused",
+                         [](auto& f) {
+                             f.screen.failAddStreamOutput(std::make_exception_ptr(
+                                 std::runtime_error("stream output refused")));
+                         },
+                         "runtime_error", "stream output refused"},
+        SetupFailureCase{"MicrophoneNotFound",
+                         [](auto& f) {
+                             f.audioError =
+                                 std::make_exception_ptr(std::runtime_error("inputSourceNotFound"));
+                         },
+                         "runtime_error", "inputSourceNotFound"}),
+    [](const ::testing::TestParamInfo<SetupFailureCase>& paramInfo) {
+        return paramInfo.param.name;
+    });
+
+TEST_F(ScreenRecorderTest, UnwritableFolderFailsWithTheWritersMessage) {
+    const auto config = makeConfig();
+    auto options = ScreenRecorderConfig::Options{config->captureDisplay,
+                                                 folder.path() + "/gone",
+                                                 std::vector<RunningApplication>{},
+                                                 {},
+                                                 true,
+                                                 {}};
+    const auto missingFolder = ScreenRecorderConfig::display(options);
+    try {
+        ScreenRecorder recorder(missingFolder, logger, environment());
+        FAIL() << "recording into a missing folder succeeded";
+    } catch (const MediaWriterError& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(folder.path() + "/gone/capture.mp4"));
+    }
+}
+
+TEST_F(ScreenRecorderTest, StartDelayDropsEarlierFramesAndTheFirstWrittenFrameIsTimeZero) {
+    screen.addFrames(hostSeconds(1000), hostSeconds(1002), 30);
+    auto recorder = makeRecorder(/*withMicrophone=*/true);
+
+    recorder->start(0.5);
+    EXPECT_EQ(screen.startCount(), 1);
+    EXPECT_THAT(logger->messages(), Contains("ScreenRecorder.start: Screen recording is started"));
+    EXPECT_THAT(participants->calls, ElementsAre("audio.startRunning"));
+    runUntil(1002);
+
+    // Frames at 1000 + i/30 s: the first one at or after 1000.5 s is i = 15.
+    const fnd::MediaTime firstAccepted = mediaSeconds(1000.5);
+    EXPECT_EQ(journal->sessionStart(), firstAccepted);
+    ASSERT_EQ(journal->appended().size(), 60u - 15u);
+    EXPECT_EQ(journal->fileTimes().front(), fnd::MediaTime::zero());
+    for (const SampleBuffer& sample : journal->appended()) {
+        EXPECT_GE(sample.presentationTime(), mediaSeconds(1000.5));
+    }
+    // The first frame started the microphone and the tracker at its own time.
+    EXPECT_THAT(participants->calls,
+                ElementsAre("audio.startRunning", testing::at("audio.start", firstAccepted),
+                            testing::at("tracker.start", firstAccepted)));
+    EXPECT_EQ(folder.read("mouse_path.json"), "[");
+    EXPECT_EQ(folder.read("input_events.json"), "[");
+}
+
+TEST_F(ScreenRecorderTest, PauseOfThreeSecondsAtFourSecondsLeavesTheFileContinuous) {
+    screen.addFrames(hostSeconds(1000), hostSeconds(1010), 30);
+    auto recorder = makeRecorder(/*withMicrophone=*/true);
+    recorder->start(0);
+    EXPECT_EQ(recorder->elapsedSeconds(), 0.0);
+
+    std::vector<double> elapsedDuringPause;
+    loop.asyncAt(hostSeconds(1004), [&] { recorder->pause(); });
+    for (const double t : {1004.0, 1005.2, 1006.9}) {
+        loop.asyncAt(hostSeconds(t).addingNanoseconds(1),
+                     [&] { elapsedDuringPause.push_back(recorder->elapsedSeconds()); });
+    }
+    loop.asyncAt(hostSeconds(1007), [&] { recorder->resume(); });
+    runUntil(1009);
+    const auto manifest = recorder->finish();
+
+    EXPECT_THAT(elapsedDuringPause, Each(4.0));
+    const std::vector<double> times = fileSeconds();
+    ASSERT_FALSE(times.empty());
+    double largestGap = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        ASSERT_GT(times[i], times[i - 1]);
+        largestGap = std::max(largestGap, times[i] - times[i - 1]);
+    }
+    EXPECT_LT(largestGap, 1.0 / 30 + 1e-6);
+    // The last frame before the pause and the first after the resume, about 4.0 s in.
+    const auto afterResume =
+        std::find_if(times.begin(), times.end(), [](double t) { return t > 4.0; });
+    ASSERT_NE(afterResume, times.end());
+    EXPECT_NEAR(*afterResume, 4.0, 1.0 / 30 + 1e-6);
+    // 9 s of host time less the 3 s pause.
+    EXPECT_EQ(journal->fileDuration(), mediaSeconds(6));
+    const FileInfo& video = manifest[manifest.size() - 3];
+    EXPECT_EQ(video.filename, "capture.mp4");
+    EXPECT_EQ(video.duration, 6000);
+    EXPECT_EQ(manifest[manifest.size() - 4].filename, "audio.m4a");
+    EXPECT_EQ(manifest[manifest.size() - 4].duration, 6000);
+    // Every participant paused and resumed at the same host times.
+    EXPECT_THAT(participants->calls, Contains(testing::at("audio.pause", mediaSeconds(1004))));
+    EXPECT_THAT(participants->calls, Contains(testing::at("tracker.pause", mediaSeconds(1004))));
+    EXPECT_THAT(participants->calls, Contains(testing::at("audio.resume", mediaSeconds(1007))));
+    EXPECT_THAT(participants->calls, Contains(testing::at("tracker.resume", mediaSeconds(1007))));
+}
+
+TEST_F(ScreenRecorderTest, FrameStampedBeforeThePauseButArrivingAfterItIsStillWritten) {
+    using Frame = SimulatedScreen::ScriptedFrame;
+    screen.addFrame(Frame{hostSeconds(1000), FrameStatus::complete, std::nullopt});
+    screen.addFrame(Frame{hostSeconds(1001), FrameStatus::complete, std::nullopt});
+    screen.addFrame(Frame{hostSeconds(1001.99), FrameStatus::complete, hostSeconds(1002.005)});
+    screen.addFrame(Frame{hostSeconds(1002.5), FrameStatus::complete, std::nullopt});
+    screen.addFrame(Frame{hostSeconds(1003.5), FrameStatus::complete, std::nullopt});
+    auto recorder = makeRecorder();
+    recorder->start(0);
+    loop.asyncAt(hostSeconds(1002), [&] { recorder->pause(); });
+    loop.asyncAt(hostSeconds(1003), [&] { recorder->resume(); });
+    runUntil(1004);
+    recorder->finish();
+
+    // The late frame sits at the pause time; the frame captured during the pause is gone; the
+    // frame after the resume follows half a second later.
+    EXPECT_THAT(fileSeconds(), ElementsAre(0.0, 1.0, 2.0, 2.5));
+}
+
+TEST_F(ScreenRecorderTest, StopWhilePausedEndsTheFileAtThePauseTimeMinusEarlierPauses) {
+    screen.addFrames(hostSeconds(1000), hostSeconds(1010), 30);
+    auto recorder = makeRecorder();
+    recorder->start(0);
+    loop.asyncAt(hostSeconds(1001), [&] { recorder->pause(); });
+    loop.asyncAt(hostSeconds(1002), [&] { recorder->resume(); });
+    loop.asyncAt(hostSeconds(1004), [&] { recorder->pause(); });
+    runUntil(1006);
+    const auto manifest = recorder->finish();
+
+    EXPECT_EQ(journal->fileDuration(), mediaSeconds(3));
+    EXPECT_EQ(manifest[0].duration, 3000);
+    EXPECT_LE(journal->fileTimes().back(), mediaSeconds(3));
+}
+
+TEST_F(ScreenRecorderTest, IdleFramesAreNeverWritten) {
+    using Frame = SimulatedScreen::ScriptedFrame;
+    const FrameStatus statuses[] = {
+        FrameStatus::complete, FrameStatus::idle,      FrameStatus::idle,     FrameStatus::complete,
+        FrameStatus::blank,    FrameStatus::suspended, FrameStatus::complete, FrameStatus::stopped};
+    for (int i = 0; i < 8; ++i) {
+        screen.addFrame(Frame{hostSeconds(1000 + i * 0.1), statuses[i], std::nullopt});
+    }
+    // An idle frame first must not fix time zero either.
+    screen.addFrame(Frame{hostSeconds(999.95), FrameStatus::idle, hostSeconds(1000)});
+    auto recorder = makeRecorder();
+    recorder->start(0);
+    runUntil(1001);
+    recorder->finish();
+
+    EXPECT_EQ(journal->sessionStart(), mediaSeconds(1000));
+    EXPECT_THAT(fileSeconds(), ElementsAre(0.0, 0.3, 0.6));
+}
+
+TEST_F(ScreenRecorderTest, FramesTheWriterIsNotReadyForAreDroppedSilently) {
+    screen.addFrames(hostSeconds(1000), hostSeconds(1001), 10);
+    int asked = 0;
+    journal->isReady = [&asked] { return asked++ % 2 == 0; };
+    auto recorder = makeRecorder();
+    recorder->start(0);
+    runUntil(1001);
+    recorder->finish();
+
+    EXPECT_THAT(fileSeconds(), ElementsAre(0.0, 0.2, 0.4, 0.6, 0.8));
+    EXPECT_FALSE(output.containsPrefix("Failed"));
+}
+
+TEST_F(ScreenRecorderTest, RefusedAppendPrintsTheOutputTimeAndRecordingGoesOn) {
+    screen.addFrames(hostSeconds(1000.5), hostSeconds(1000.7), 10);
+    journal->appendSucceeds = false;
+    auto recorder = makeRecorder();
+    recorder->start(0);
+    runUntil(1001);
+    recorder->finish();
+
+    EXPECT_TRUE(output.contains("Failed to appent video at time 1000.5"));
+    EXPECT_TRUE(output.contains("Failed to appent video at time 1000.6"));
+}
+
+TEST_F(ScreenRecorderTest, StreamThatDoesNotStartFailsStartAndLeavesTheMicrophoneOff) {
+    screen.failStartCapture(std::make_exception_ptr(std::runtime_error("capture refused")));
+    auto recorder = makeRecorder(/*withMicrophone=*/true);
+    EXPECT_THROW(
+        {
+            try {
+                recorder->start(0.5);
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "capture refused");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_TRUE(participants->calls.empty());
+    EXPECT_THAT(logger->messages(),
+                ::testing::Not(Contains("ScreenRecorder.start: Screen recording is started")));
+}
+
+TEST_F(ScreenRecorderTest, StreamThatDoesNotStopLeavesVideoAndAudioUnfinished) {
+    screen.addFrames(hostSeconds(1000), hostSeconds(1001), 10);
+    auto recorder = makeRecorder(/*withMicrophone=*/true);
+    recorder->start(0);
+    runUntil(1001);
+    screen.failStopCapture(std::make_exception_ptr(std::runtime_error("stop refused")));
+
+    EXPECT_THROW(recorder->finish(), std::runtime_error);
+
+    EXPECT_EQ(folder.read("mouse_path.json"), "[\n]");
+    EXPECT_EQ(participants->calls.back(), "tracker.stop");
+    EXPECT_THAT(journal->calls(), ::testing::Not(Contains("markAsFinished")));
+}
+
+TEST_F(ScreenRecorderTest, StopOrderIsTrackerThenVideoThenAudio) {
+    screen.addFrames(hostSeconds(1000), hostSeconds(1001), 10);
+    auto recorder = makeRecorder(/*withMicrophone=*/true);
+    recorder->start(0);
+    runUntil(1001.25);
+    const fnd::MediaTime stopTime = recorder->stop();
+
+    EXPECT_EQ(stopTime, mediaSeconds(1001.25));
+    EXPECT_FALSE(participants->writerMarkedFinishedBeforeTrackerStop);
+    EXPECT_TRUE(participants->writerFinishedBeforeAudioStop);
+    EXPECT_EQ(participants->calls.back(), testing::at("audio.stop", stopTime));
+    EXPECT_THAT(journal->calls(),
+                ::testing::IsSupersetOf({"markAsFinished", "endSession", "finishWriting"}));
+    EXPECT_EQ(journal->calls().back(), "finishWriting");
+    EXPECT_EQ(journal->fileDuration(), mediaSeconds(1.25));
+    EXPECT_EQ(folder.read("input_events.json"), "[\n]");
+    // Stopping again changes nothing.
+    EXPECT_EQ(recorder->stop(), stopTime);
+    EXPECT_EQ(screen.stopCount(), 1);
+}
+
+TEST_F(ScreenRecorderTest, WriterThatEndsFailedIsReportedAndTheManifestIsStillBuilt) {
+    screen.addFrames(hostSeconds(1000), hostSeconds(1001), 10);
+    journal->endsFailed = true;
+    journal->finalError = "disk full";
+    auto recorder = makeRecorder();
+    recorder->start(0);
+    runUntil(1001);
+    const auto manifest = recorder->finish();
+
+    EXPECT_TRUE(output.contains("AssetWriter failed with error: Optional(\"disk full\")"));
+    ASSERT_EQ(manifest.size(), 3u);
+    EXPECT_EQ(manifest[0].duration, 1000);
+}
+
+TEST_F(ScreenRecorderTest, StopBeforeTheFirstFrameGivesAnEmptyRecordingWithoutCrashing) {
+    auto recorder = makeRecorder(/*withMicrophone=*/true);
+    recorder->start(0.5);
+    runUntil(1003);
+    EXPECT_EQ(recorder->elapsedSeconds(), 0.0);
+    const auto manifest = recorder->finish();
+
+    EXPECT_FALSE(journal->sessionStart().has_value());
+    EXPECT_EQ(manifest[1].filename, "capture.mp4");
+    EXPECT_EQ(manifest[1].duration, 0);
+    // The tracker never started, so its files do not exist and carry no size.
+    EXPECT_EQ(manifest[2].filename, "mouse_path.json");
+    EXPECT_EQ(manifest[2].filesize, std::nullopt);
+    EXPECT_THAT(participants->calls, ElementsAre("audio.startRunning", "tracker.stop",
+                                                 testing::at("audio.stop", mediaSeconds(1003))));
+}
+
+TEST_F(ScreenRecorderTest, FinishLogsTheManifest) {
+    screen.addFrames(hostSeconds(1000), hostSeconds(1001), 10);
+    auto recorder = makeRecorder();
+    recorder->start(0);
+    runUntil(1002);
+    const auto manifest = recorder->finish();
+
+    ASSERT_EQ(manifest.size(), 3u);
+    EXPECT_EQ(manifest[0].filesize, static_cast<std::int64_t>(folder.read("capture.mp4").size()));
+    EXPECT_EQ(manifest[1].filesize, 3);
+    EXPECT_EQ(manifest[2].filesize, 3);
+    EXPECT_THAT(logger->messages().back(),
+                ::testing::StartsWith(
+                    "fileInfos [RadidudaRozCaptureLib.FileInfo(filename: \"capture.mp4\""));
+}
+
+TEST_F(ScreenRecorderTest, RecorderDroppedMidRecordingLeavesNoDanglingWork) {
+    screen.addFrames(hostSeconds(1000), hostSeconds(1005), 30);
+    auto recorder = makeRecorder(/*withMicrophone=*/true);
+    recorder->start(0);
+    runUntil(1001);
+    const auto written = journal->appended().size();
+    recorder.reset();
+    runUntil(1005);
+    EXPECT_EQ(journal->appended().size(), written);
+}
+
+TEST(ScreenRecorderVersion, IsTheLibrarysRecord) {
+    EXPECT_EQ(ScreenRecorder::version().os, "LNX");
+    EXPECT_EQ(ScreenRecorder::version().version, "1.4.4");
+}
+
+}  // namespace
+}  // namespace rrc
