@@ -35,6 +35,9 @@ struct Options {
     int distinctFrames = 8;  // different pictures, cycled (the raw file ffmpeg reads)
     std::vector<Size> sizes = {{1920, 1080}, {4096, 2304}};
     std::filesystem::path workFolder;
+    // "screen": desktop, a window of text lines that scroll, a moving block. "busy": the same
+    // with grain over every pixel, hard to compress, so the encoder spends the full bit rate.
+    std::string content = "screen";
 };
 
 struct Measurement {
@@ -65,7 +68,7 @@ double threadCpuSeconds() {
 
 // Screen-like content: a desktop gradient, a window with lines of "text" that scroll a little
 // every frame and a moving pointer-sized block.
-rrc::PixelBuffer screenFrame(Size size, int index) {
+rrc::PixelBuffer screenFrame(Size size, int index, bool busy) {
     rrc::PixelBuffer frame(size.width, size.height);
     for (int y = 0; y < size.height; ++y) {
         std::uint8_t* pixel = frame.row(y);
@@ -85,6 +88,13 @@ rrc::PixelBuffer screenFrame(Size size, int index) {
             pixel[1] = value;
             pixel[2] = static_cast<std::uint8_t>(inWindow ? value : value / 2);
             pixel[3] = 255;
+        }
+    }
+    if (busy) {
+        unsigned state = 12345u + static_cast<unsigned>(index) * 7919u;
+        for (std::size_t i = 0; i < frame.sizeBytes(); ++i) {
+            state = state * 1664525u + 1013904223u;
+            frame.data()[i] = static_cast<std::uint8_t>(frame.data()[i] / 2 + (state >> 25));
         }
     }
     const int blockX = (index * 37) % (size.width - 64);
@@ -267,12 +277,15 @@ void measureConversion(Size size, const std::vector<rrc::PixelBuffer>& frames) {
 
 void printUsage() {
     std::printf(
-        "Usage: video_encode_benchmark [--seconds N] [--distinct-frames N] [--work-folder DIR]\n"
+        "Usage: video_encode_benchmark [--seconds N] [--distinct-frames N] [--content "
+        "screen|busy]\n"
+        "                              [--work-folder DIR]\n"
         "Encodes N seconds of 30 fps screen-like frames at 1920x1080 and 4096x2304 with the\n"
         "capture library's writer and with the ffmpeg command line (libx264 superfast, High,\n"
         "no B-frames, keyframe every 30 frames, width x height x 11 bit/s), and prints frames per\n"
         "second per core (CPU time), CPU seconds per second of video and the BGRA->I420\n"
-        "conversion cost. Needs `ffmpeg` on the PATH.\n");
+        "conversion cost. --content busy adds grain to every pixel so that the encoder spends\n"
+        "the full bit rate. Needs `ffmpeg` on the PATH.\n");
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -286,6 +299,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.seconds = std::atoi(argv[++i]);
         } else if (argument == "--distinct-frames" && hasValue) {
             options.distinctFrames = std::atoi(argv[++i]);
+        } else if (argument == "--content" && hasValue) {
+            options.content = argv[++i];
         } else if (argument == "--work-folder" && hasValue) {
             options.workFolder = argv[++i];
         } else {
@@ -293,7 +308,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             return false;
         }
     }
-    return options.seconds > 0 && options.distinctFrames > 0;
+    return options.seconds > 0 && options.distinctFrames > 0 &&
+           (options.content == "screen" || options.content == "busy");
 }
 
 }  // namespace
@@ -310,15 +326,16 @@ int main(int argc, char** argv) {
                              ("rrc-video-benchmark-" + std::to_string(getpid()));
     }
     std::filesystem::create_directories(options.workFolder);
-    std::printf("%u cores; %d s of 30 fps video per size, %d distinct frames\n\n",
-                std::thread::hardware_concurrency(), options.seconds, options.distinctFrames);
+    std::printf("%u cores; %d s of 30 fps video per size, %d distinct %s frames\n\n",
+                std::thread::hardware_concurrency(), options.seconds, options.distinctFrames,
+                options.content.c_str());
     std::printf("%-11s %-26s %6s %8s %8s %9s %10s %8s  %s\n", "size", "encoder", "frames", "cpu s",
                 "wall s", "fps/core", "cpu-s/s", "Mbit/s", "profile");
 
     for (const Size size : options.sizes) {
         std::vector<rrc::PixelBuffer> frames;
         for (int i = 0; i < options.distinctFrames; ++i) {
-            frames.push_back(screenFrame(size, i));
+            frames.push_back(screenFrame(size, i, options.content == "busy"));
         }
         const std::string stem = (options.workFolder / std::to_string(size.width)).string();
         writeRawFrames(frames, stem + ".bgra");
