@@ -99,6 +99,9 @@ TEST_P(WriterKeyframeTest, WritesHighProfileWithoutBFramesAndAKeyframeEveryInter
     EXPECT_EQ(track.profile, FF_PROFILE_H264_HIGH);
     EXPECT_GT(track.level, 0);
     EXPECT_EQ(track.videoDelay, 0);
+    // The conversion's matrix and range, so that players do not guess BT.709 or full range.
+    EXPECT_EQ(track.colorSpace, AVCOL_SPC_SMPTE170M);
+    EXPECT_EQ(track.colorRange, AVCOL_RANGE_MPEG);
     ASSERT_EQ(track.packets.size(), static_cast<std::size_t>(kFrameCount));
     std::vector<int> keyframeIndexes;
     for (std::size_t i = 0; i < track.packets.size(); ++i) {

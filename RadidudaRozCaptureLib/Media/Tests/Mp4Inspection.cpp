@@ -78,6 +78,8 @@ Mp4VideoTrack readMp4VideoTrack(const std::string& path) {
     track.profile = parameters.profile;
     track.level = parameters.level;
     track.videoDelay = parameters.video_delay;
+    track.colorSpace = parameters.color_space;
+    track.colorRange = parameters.color_range;
     track.timeBaseNumerator = input.stream->time_base.num;
     track.timeBaseDenominator = input.stream->time_base.den;
     track.startTime = input.stream->start_time;

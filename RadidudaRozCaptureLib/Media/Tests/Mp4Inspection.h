@@ -22,6 +22,9 @@ struct Mp4VideoTrack {
     int level = 0;
     // Frames the decoder must hold back for reordering; 0 means no B-frames.
     int videoDelay = 0;
+    // AVColorSpace and AVColorRange as the stream states them.
+    int colorSpace = 0;
+    int colorRange = 0;
     int timeBaseNumerator = 0;
     int timeBaseDenominator = 0;
     std::int64_t startTime = 0;       // stream time base
