@@ -70,7 +70,8 @@ public:
 
     // Ends the file at `endTime`: the last frame lasts until then (an end not after the last
     // frame leaves it one tick long). Encodes what is queued, writes the trailer and closes the
-    // file; blocks until done. Later calls do nothing.
+    // file; blocks until done. Later calls do nothing. A file without any frame is no video:
+    // the writer then ends failed.
     void finish(fnd::MediaTime endTime);
 
     Status status() const;
