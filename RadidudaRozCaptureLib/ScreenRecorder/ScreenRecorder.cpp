@@ -22,10 +22,9 @@ fnd::MediaTime hostNow(const fnd::HostClock& clock) {
 ScreenRecorder::ScreenRecorder(std::shared_ptr<const ScreenRecorderConfig> config,
                                std::shared_ptr<ScreenRecorderLogging> logger,
                                ScreenRecorderEnvironment environment)
-    : recorderConfig_(
-          (checkPermissions(environment.accessibility, logger.get()), std::move(config))),
-      logger_(std::move(logger)),
-      clock_(environment.clock) {
+    : recorderConfig_(std::move(config)), logger_(std::move(logger)), clock_(environment.clock) {
+    // Without the permission nothing else is built.
+    checkPermissions(environment.accessibility, logger_.get());
     cursorTracker_ = environment.makeCursorTracker(recorderConfig_);
     videoRecorder_ = std::make_unique<VideoRecorder>(
         recorderConfig_,
