@@ -2,6 +2,7 @@
 
 #include "RadidudaRozCaptureLib/Platform/MediaWriterProtocol.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -56,7 +57,8 @@ private:
     std::optional<std::string> startError_;
     std::optional<fnd::MediaTime> sessionStart_;
     std::optional<fnd::MediaTime> sessionEnd_;
-    bool inputFinished_ = false;
+    // Set on the frame queue by markAsFinished and again by finishWriting on another thread.
+    std::atomic<bool> inputFinished_{false};
 };
 
 }  // namespace rrc
