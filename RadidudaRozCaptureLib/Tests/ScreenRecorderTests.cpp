@@ -417,6 +417,30 @@ TEST_F(ScreenRecorderTest, RecorderDroppedMidRecordingLeavesNoDanglingWork) {
     EXPECT_EQ(journal->appended().size(), written);
 }
 
+TEST_F(ScreenRecorderTest, WorksWithItsFramesOnARealSerialQueue) {
+    // As in production: frames are handled on the queue's own thread while the caller pauses,
+    // reads the elapsed time (a synchronous hop) and stops from another thread.
+    screen.addFrames(hostSeconds(1000), hostSeconds(1003), 30);
+    auto env = environment();
+    env.makeSerialQueue = makeSerialQueueFactory();
+    auto recorder = std::make_unique<ScreenRecorder>(makeConfig(true), logger, env);
+    recorder->start(0);
+    runUntil(1001);
+    recorder->pause();
+    runUntil(1002);
+    recorder->elapsedSeconds();  // every frame posted so far has been handled after this
+    loop.runUntilIdle();         // the start announcement the queue posted to the main loop
+    EXPECT_EQ(recorder->elapsedSeconds(), 1.0);
+    recorder->resume();
+    runUntil(1003);
+    const auto manifest = recorder->finish();
+
+    EXPECT_EQ(journal->fileTimes().front(), fnd::MediaTime::zero());
+    EXPECT_EQ(journal->fileDuration(), mediaSeconds(2));
+    EXPECT_EQ(manifest.back().filesize, 3);  // the tracker was started and stopped
+    EXPECT_THAT(participants->calls, Contains(testing::at("audio.start", mediaSeconds(1000))));
+}
+
 TEST(ScreenRecorderVersion, IsTheLibrarysRecord) {
     EXPECT_EQ(ScreenRecorder::version().os, "LNX");
     EXPECT_EQ(ScreenRecorder::version().version, "1.4.4");
