@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "Foundation/Coding/JsonText.h"
+#include "Marlowind/Service/OrderedJsonText.h"
+
 namespace mw {
 
 UploadFileInfoEndpoint::UploadFileInfoEndpoint(Case which, UploadInfoDto info, std::string uuid)
@@ -35,7 +38,14 @@ std::optional<nlohmann::ordered_json> UploadFileInfoEndpoint::parameters() const
         return std::nullopt;
     }
     nlohmann::ordered_json body = info_;
-    if (!body.is_object()) {
+    if (!body.is_object() || body.empty()) {
+        return std::nullopt;
+    }
+    try {
+        // A description that has no JSON text (a title that is not UTF-8, say) goes out
+        // without a body rather than not at all.
+        static_cast<void>(encodeOrderedJsonText(body));
+    } catch (const fnd::JsonEncodingError&) {
         return std::nullopt;
     }
     return body;
