@@ -1,5 +1,6 @@
 #include "RadidudaRozCaptureLib/Diagnostics/PrintedValue.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -54,6 +55,28 @@ std::string printedString(const std::string& value) {
 
 std::string printedOptionalString(const std::optional<std::string>& value) {
     return value ? "Optional(" + printedString(*value) + ")" : "nil";
+}
+
+std::string printedOptionalError(const std::optional<std::string>& description) {
+    return description ? "Optional(" + *description + ")" : "nil";
+}
+
+std::string printedFileUrl(const std::string& absolutePath) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : absolutePath) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool keep =
+            std::isalnum(byte) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+        if (keep) {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0xF];
+        }
+    }
+    return url;
 }
 
 }  // namespace rrc

@@ -17,6 +17,10 @@ namespace rrc {
 std::string printedDouble(double value);
 std::string printedOptional(const std::optional<std::int64_t>& value);
 std::string printedOptionalString(const std::optional<std::string>& value);
+// An error's description as an optional error prints: "Optional(disk full)"; absent -> "nil".
+std::string printedOptionalError(const std::optional<std::string>& description);
+// The file URL of an absolute path, as a URL prints: "file:///tmp/My%20Folder/capture.mp4".
+std::string printedFileUrl(const std::string& absolutePath);
 // A string as a quoted literal: "capture.mp4" -> "\"capture.mp4\"" (quotes and backslashes
 // escaped).
 std::string printedString(const std::string& value);

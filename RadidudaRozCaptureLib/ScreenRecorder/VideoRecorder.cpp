@@ -12,7 +12,8 @@ VideoRecorder::VideoRecorder(std::shared_ptr<const ScreenRecorderConfig> config,
     : config_(std::move(config)),
       outputPath_(OutputFolder::pathOf(config_->outputDirectory, OutputFolder::kVideoFileName)),
       videoSampleBufferQueue_(dependencies.makeSerialQueue(kQueueLabel)) {
-    ConsoleOutput::printLine("ScreenRecorder.init: tempVideoFileName: file://" + outputPath_);
+    ConsoleOutput::printLine("ScreenRecorder.init: tempVideoFileName: " +
+                             printedFileUrl(outputPath_));
     frameWriter_ = std::make_shared<VideoFrameWriter>(
         makeStartedWriter(dependencies.makeMediaWriter), dependencies.mainQueue);
 
@@ -103,7 +104,7 @@ void VideoRecorder::stop(fnd::MediaTime stopTime) {
     writer.finishWriting();
     if (writer.status() == MediaWriterProtocol::Status::failed) {
         ConsoleOutput::printLine("AssetWriter failed with error: " +
-                                 printedOptionalString(writer.error()));
+                                 printedOptionalError(writer.error()));
     }
 }
 

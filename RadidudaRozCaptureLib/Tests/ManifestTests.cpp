@@ -180,6 +180,9 @@ TEST(PrintedValue, DoublesPrintWithAFractionAndOptionalsWithTheirWrapper) {
     EXPECT_EQ(printedOptional(2), "Optional(2)");
     EXPECT_EQ(printedOptional(std::nullopt), "nil");
     EXPECT_EQ(printedOptionalString(std::string("a\"b")), "Optional(\"a\\\"b\")");
+    EXPECT_EQ(printedOptionalError(std::string("disk full")), "Optional(disk full)");
+    EXPECT_EQ(printedOptionalError(std::nullopt), "nil");
+    EXPECT_EQ(printedFileUrl("/tmp/My Folder/capture.mp4"), "file:///tmp/My%20Folder/capture.mp4");
 }
 
 }  // namespace

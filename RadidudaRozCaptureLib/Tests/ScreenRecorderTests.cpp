@@ -368,7 +368,7 @@ TEST_F(ScreenRecorderTest, WriterThatEndsFailedIsReportedAndTheManifestIsStillBu
     runUntil(1001);
     const auto manifest = recorder->finish();
 
-    EXPECT_TRUE(output.contains("AssetWriter failed with error: Optional(\"disk full\")"));
+    EXPECT_TRUE(output.contains("AssetWriter failed with error: Optional(disk full)"));
     ASSERT_EQ(manifest.size(), 3u);
     EXPECT_EQ(manifest[0].duration, 1000);
 }
