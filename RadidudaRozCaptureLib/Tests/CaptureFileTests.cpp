@@ -2,6 +2,7 @@
 // scripted on a virtual clock; only the encoder runs on real threads, behind a queue large
 // enough that no frame is dropped for speed, so every run writes the same frames.
 
+#include "RadidudaRozCaptureLib/Diagnostics/RecordingError.h"
 #include "RadidudaRozCaptureLib/Diagnostics/ScreenRecorderError.h"
 #include "RadidudaRozCaptureLib/Media/Tests/Mp4Inspection.h"
 #include "RadidudaRozCaptureLib/Platform/ffmpeg/H264AssetWriter.h"
@@ -215,6 +216,26 @@ TEST_F(CaptureFileTest, UnwritableFolderFailsConstructionWithTheWritersMessage) 
     } catch (const MediaWriterError& error) {
         EXPECT_THAT(error.what(), ::testing::HasSubstr(folder.path() + "/missing/capture.mp4"));
     }
+}
+
+TEST_F(CaptureFileTest, AreaTooSmallForTheEncoderIsRefusedAtConstruction) {
+    try {
+        makeRecorder(false, fnd::Rect(0, 0, 1, 1));
+        FAIL() << "a 1 x 1 video was accepted";
+    } catch (const RecordingError& error) {
+        EXPECT_EQ(error.debugDescription(), "Can't add input to asset writer");
+    }
+    EXPECT_FALSE(folder.exists("capture.mp4"));
+}
+
+TEST_F(CaptureFileTest, StopBeforeTheFirstFrameReportsTheEmptyFileAndStillGivesAManifest) {
+    auto recorder = makeRecorder();
+    recorder->start(0.5);
+    runUntil(1001);
+    const auto manifest = recorder->finish();
+
+    EXPECT_TRUE(output.containsPrefix("AssetWriter failed with error: Optional("));
+    EXPECT_EQ(entry(manifest, "capture.mp4").duration, 0);
 }
 
 TEST_F(CaptureFileTest, MissingPermissionCreatesNoFile) {
