@@ -22,6 +22,8 @@ struct ShareableWindow {
     std::optional<std::string> title;
     std::optional<RunningApplication> owningApplication;
     WindowType windowType = WindowType::normal;
+    // False for a window that is mapped but not visible (minimized, on another workspace).
+    bool isOnScreen = true;
 
     // True for the file manager's desktop window (the one that draws the desktop icons): a
     // window of the desktop type, with a title that is present and empty, owned by an

@@ -1,4 +1,7 @@
 #include "RadidudaRozCaptureLib/Content/ShareableWindow.h"
+#include "RadidudaRozCaptureLib/Platform/sim/SimulatedShareableContent.h"
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DesktopWindowCase>& paramInfo) {
         return paramInfo.param.name;
     });
+
+}  // namespace
+}  // namespace rrc
+
+namespace rrc {
+namespace {
+
+TEST(SimulatedShareableContent, AppliesTheDesktopAndOnScreenFiltersOrFails) {
+    ShareableWindow icons;
+    icons.windowID = 1;
+    icons.title = "";
+    icons.windowType = WindowType::desktop;
+    ShareableWindow hidden;
+    hidden.windowID = 2;
+    hidden.isOnScreen = false;
+    ShareableWindow editor;
+    editor.windowID = 3;
+    SimulatedShareableContent desktop;
+    desktop.setContent(ShareableContent{{}, {icons, hidden, editor}, {}});
+
+    const auto ids = [&](bool excludingDesktop, bool onScreenOnly) {
+        std::vector<std::uint32_t> result;
+        for (const ShareableWindow& w : desktop.current(excludingDesktop, onScreenOnly).windows) {
+            result.push_back(w.windowID);
+        }
+        return result;
+    };
+    EXPECT_EQ(ids(false, true), (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(ids(true, true), (std::vector<std::uint32_t>{3}));
+    EXPECT_EQ(ids(false, false), (std::vector<std::uint32_t>{1, 2, 3}));
+
+    desktop.failWith(std::make_exception_ptr(std::runtime_error("no display")));
+    EXPECT_THROW(desktop.current(false, true), std::runtime_error);
+}
 
 }  // namespace
 }  // namespace rrc

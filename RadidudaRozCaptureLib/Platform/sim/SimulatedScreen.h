@@ -16,8 +16,8 @@ namespace rrc {
 
 // A scripted screen for tests: the frames its streams deliver, with their host times and
 // statuses, on a virtual clock. A stream made by factory() delivers, once started, every frame
-// scripted before the start whose arrival time has not passed: at the arrival time (on `timer`, the test's
-// VirtualMainLoop) it posts the frame onto the output queue. A frame normally arrives at its
+// scripted before the start whose arrival time has not passed: at the arrival time (on `timer`, the
+// test's VirtualMainLoop) it posts the frame onto the output queue. A frame normally arrives at its
 // own host time; `arrivalTime` lets a test deliver a frame late (stamped before a pause,
 // arriving after it). Pictures are made at the stream's output size.
 //

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "RadidudaRozCaptureLib/Media/PixelBuffer.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace rrc {
+
+// The output pictures of one stream, reused: a picture comes back to the pool when the last
+// holder (the frame queue, the writer) lets go of it. At most `capacity` pictures are in
+// flight, the stream's queue depth; when all are out, the stream drops the frame instead of
+// allocating, as a capture with a full queue does.
+//
+// THREADING CONTRACT: acquire() from one thread (the capture thread); holders on other threads
+// only release their references.
+class PixelBufferPool {
+public:
+    PixelBufferPool(int widthPixels, int heightPixels, std::size_t capacity);
+
+    // A picture nobody else holds, or nullptr when `capacity` pictures are still in flight.
+    std::shared_ptr<PixelBuffer> acquire();
+
+    int widthPixels() const { return width_; }
+    int heightPixels() const { return height_; }
+
+private:
+    int width_;
+    int height_;
+    std::size_t capacity_;
+    std::vector<std::shared_ptr<PixelBuffer>> buffers_;
+};
+
+}  // namespace rrc

@@ -1,0 +1,41 @@
+#include "RadidudaRozCaptureLib/Platform/x11/Tests/X11TestDesktop.h"
+
+#include <stdexcept>
+
+namespace rrc::testing {
+
+X11TestDesktop::X11TestDesktop(testsupport::VirtualDisplay::Options options) : display_(options) {}
+
+std::vector<std::uint32_t> X11TestDesktop::showWindows(const std::vector<std::string>& specs) {
+    testsupport::ChildProcess::Options options;
+    options.arguments = {RRC_X11_TEST_CLIENT};
+    for (const std::string& spec : specs) {
+        options.arguments.push_back("--window");
+        options.arguments.push_back(spec);
+    }
+    options.environment = display_.environment();
+    options.pipeStdin = true;
+    options.captureStderr = false;
+    clients_.push_back(std::make_unique<testsupport::ChildProcess>(options));
+    std::vector<std::uint32_t> ids;
+    while (true) {
+        const auto line = clients_.back()->readStdoutLine(std::chrono::seconds(20));
+        if (!line) {
+            throw std::runtime_error("the test client did not show its windows");
+        }
+        if (*line == "ready") {
+            return ids;
+        }
+        ids.push_back(static_cast<std::uint32_t>(std::stoul(*line, nullptr, 16)));
+    }
+}
+
+void X11TestDesktop::command(const std::string& line) {
+    clients_.back()->writeStdin(line + "\n");
+    const auto answer = clients_.back()->readStdoutLine(std::chrono::seconds(10));
+    if (!answer || *answer != "ok") {
+        throw std::runtime_error("the test client did not take: " + line);
+    }
+}
+
+}  // namespace rrc::testing

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/VirtualDisplay.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rrc::testing {
+
+// A private desktop for one test: Xvfb (1280 x 720 unless told otherwise) with openbox, and
+// our test client showing the windows the test asks for ("X,Y,W,H,RRGGBB[,moving]..." specs,
+// see rrc_x11_test_client).
+class X11TestDesktop {
+public:
+    explicit X11TestDesktop(testsupport::VirtualDisplay::Options options = {});
+
+    // Starts a test client with these windows and waits until they are painted; returns their
+    // client window ids in spec order.
+    std::vector<std::uint32_t> showWindows(const std::vector<std::string>& specs);
+    // Sends a command line ("move 0 300 200") to the last client and waits for its "ok".
+    void command(const std::string& line);
+
+    const std::string& displayName() const { return display_.name(); }
+    testsupport::VirtualDisplay& display() { return display_; }
+
+private:
+    testsupport::VirtualDisplay display_;
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> clients_;
+};
+
+}  // namespace rrc::testing
