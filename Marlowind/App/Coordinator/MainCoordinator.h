@@ -119,6 +119,14 @@ public:
     const std::shared_ptr<CountdownViewModel>& countdownViewModel();
     const std::shared_ptr<RecordingViewModel>& recordingViewModel();
     ScreenManager& screenManager();
+    const std::shared_ptr<SoftwareUpdaterProtocol>& softwareUpdaterService() const {
+        return softwareUpdaterService_;
+    }
+    const std::shared_ptr<AuthorizationProtocol>& authorizationService() const {
+        return authorizationService_;
+    }
+    const std::shared_ptr<fnd::LogProtocol>& logger() const { return logger_; }
+    const StartRecordingClosure& startRecordingClosure() const { return startRecordingClosure_; }
     const std::shared_ptr<MouseManager>& mouseManager();
     const std::shared_ptr<KeyboardManager>& keyboardManager();
     const std::map<Window, std::shared_ptr<AppWindow>>& windows() const { return windows_; }

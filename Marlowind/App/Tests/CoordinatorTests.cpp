@@ -289,6 +289,29 @@ TEST(CoordinatorRecording, StartedRecordingHandsTheFocusOn) {
     }
 }
 
+TEST_F(CoordinatorTest, UploadWindowStateIsObserved) {
+    setUpWindows();
+    const auto& observer = coordinator->uploadViewWindowObserver();
+    coordinator->showUpload();
+    EXPECT_FALSE(observer->isHidden.value());
+    sim(Window::upload).simulateOcclusion(false);
+    EXPECT_TRUE(observer->isHidden.value());
+    sim(Window::upload).simulateMiniaturize(true);
+    EXPECT_TRUE(observer->isMinimized.value());
+}
+
+TEST_F(CoordinatorTest, EveryShownWindowIsPublished) {
+    std::vector<Window> shown;
+    auto token = coordinator->windowDisplayPublisher().sink(
+        [&](const Window& identifier) { shown.push_back(identifier); });
+    setUpWindows();
+    coordinator->showUpload();
+    coordinator->showFrameInfoOverlay(displayTarget(), nullptr);
+    coordinator->closeUpload();  // closing publishes nothing
+    EXPECT_EQ(shown,
+              (std::vector<Window>{Window::recordSelection, Window::upload, Window::overlay}));
+}
+
 TEST_F(CoordinatorTest, RecordingEndedWithAUserOpensTheUploadAtOnce) {
     authorization->setSessionId("session");
     authorization->userForSession = AppUserDto{};
