@@ -45,15 +45,21 @@ std::function<void(const fnd::Rect&)> DeviceMirrorViewModel::frameChangeClosure(
     std::weak_ptr<DeviceMirrorViewModel> weak = weak_from_this();
     return [weak](const fnd::Rect&) {
         // The live-screen window follows the frame window once sizes are known.
-        if (auto self = weak.lock(); self && self->frameUpdated.value() && self->screenWindow) {
-            const fnd::Rect frame = self->window ? self->window->frame() : fnd::Rect::zero();
-            const fnd::Rect inner = self->screenWindow->frame();
+        auto self = weak.lock();
+        if (!self || !self->frameUpdated.value()) {
+            return;
+        }
+        const auto frameWindow = self->window.lock();
+        const auto liveScreen = self->screenWindow.lock();
+        if (frameWindow && liveScreen) {
+            const fnd::Rect frame = frameWindow->frame();
+            const fnd::Rect inner = liveScreen->frame();
             const fnd::Rect centred(
                 fnd::Point{frame.minX() + (frame.width() - inner.width()) / 2,
                            frame.minY() + (frame.height() - inner.height()) / 2},
                 inner.size);
             if (centred != inner) {
-                self->screenWindow->setFrame(centred, true);
+                liveScreen->setFrame(centred, true);
             }
         }
     };

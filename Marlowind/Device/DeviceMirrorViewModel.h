@@ -31,8 +31,9 @@ public:
     fnd::CurrentValueSubject<bool> displayOverlay{false};
     fnd::CurrentValueSubject<bool> hovering{false};
     fnd::CurrentValueSubject<bool> isRecording{false};
-    std::shared_ptr<AppWindow> window;
-    std::shared_ptr<AppWindow> screenWindow;
+    // The coordinator owns both windows (and they hold this model as their content): held weakly.
+    std::weak_ptr<AppWindow> window;
+    std::weak_ptr<AppWindow> screenWindow;
     // The device's screen size in pixels last handed to update().
     std::optional<fnd::Size> deviceDimensions;
 

@@ -527,6 +527,12 @@ TEST_F(CoordinatorTest, DeviceMirrorShowsBothWindowsTogether) {
     coordinator->updateDeviceMirrorSize(1179, 2556);
     EXPECT_EQ(coordinator->deviceMirrorViewModel()->deviceDimensions, (fnd::Size{1179, 2556}));
 
+    // The live screen stays centred on the frame window as it moves.
+    coordinator->window(Window::deviceScreen)->setFrame({0, 0, 300, 600}, true);
+    coordinator->window(Window::device)->setFrame({100, 100, 400, 800}, true);
+    loop.advance(0.1);
+    EXPECT_EQ(coordinator->window(Window::deviceScreen)->frame(), (fnd::Rect{150, 200, 300, 600}));
+
     coordinator->closeDeviceMirror();
     EXPECT_FALSE(isVisible(Window::device));
     EXPECT_FALSE(isVisible(Window::deviceScreen));

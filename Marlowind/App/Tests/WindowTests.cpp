@@ -114,6 +114,9 @@ TEST_F(WindowTest, PlatformStyleFollowsTheWindowTable) {
         EXPECT_EQ(platform.identifier, c.identifierText);
         EXPECT_TRUE(platform.isNonactivatingPanel);
         EXPECT_TRUE(platform.isTransparent);
+        EXPECT_FALSE(platform.hidesOnDeactivate);
+        EXPECT_EQ(platform.backgroundColorAsset, c.closable ? "primaryBackground" : "");
+        EXPECT_EQ(platform.insertionPointColorAsset, "textFieldText");
         EXPECT_TRUE(window->canHide());
     }
 }
@@ -195,6 +198,7 @@ TEST_F(WindowTest, DraggingTheAreaFrameFollowsThePointerWithTheGrabOffset) {
         std::make_shared<AlwaysTopPanelHostingView>("RecordAreaFrameView", nullptr));
     panel->setFrame({100, 100, 200, 150}, true);
     panel->orderFrontRegardless();
+    EXPECT_EQ(panel->contentView()->bounds(), (fnd::Rect{0, 0, 200, 150}));
     events.clear();
 
     auto& platform = sim(*panel);

@@ -94,6 +94,7 @@ void AppWindow::setContentView(std::shared_ptr<AlwaysTopPanelHostingView> view) 
     contentView_ = std::move(view);
     platform_->setContentView(contentView_.get());
     if (contentView_) {
+        contentView_->setBounds(fnd::Rect(fnd::Point::zero(), platform_->frame().size));
         std::weak_ptr<AppWindow> weakSelf = weak_from_this();
         contentView_->setRemoveFromSuperviewHook([weakSelf] {
             if (auto self = weakSelf.lock()) {
@@ -177,6 +178,9 @@ void AppWindow::windowNotification(const WindowNotification& notification) {
             windowDidMove();
             break;
         case WindowNotificationName::didResize:
+            if (contentView_) {
+                contentView_->setBounds(fnd::Rect(fnd::Point::zero(), platform_->frame().size));
+            }
             windowDidResize();
             break;
         case WindowNotificationName::didChangeScreen:

@@ -32,6 +32,11 @@ struct PlatformWindowStyle {
     bool showsCloseButton = false;
     // Utility-window animations when shown and hidden.
     bool usesUtilityAnimations = true;
+    // Stays on screen when the application is deactivated.
+    bool hidesOnDeactivate = false;
+    // Colour assets: the background (empty for clear) and the text fields' insertion point.
+    std::string backgroundColorAsset;
+    std::string insertionPointColorAsset;
     // The panel's identifier (its display name); empty for windows.
     std::string identifier;
 };

@@ -36,6 +36,10 @@ PlatformWindowStyle WindowStyle::platformStyle() const {
     platform.hasShadow = false;
     platform.showsCloseButton = isTitled;
     platform.usesUtilityAnimations = true;
+    platform.hidesOnDeactivate = false;
+    // The titled windows get the application's background, also under the title bar.
+    platform.backgroundColorAsset = isTitled ? "primaryBackground" : "";
+    platform.insertionPointColorAsset = fieldEditorInsertionPointColor;
     if (isPanel) {
         platform.identifier = std::string(UIConstants::displayName(window));
     }
