@@ -11,6 +11,9 @@ namespace rrc {
 // Makes the serial queue a recorder receives its samples on, given the queue's label.
 // Production makes a fnd::SerialQueue; tests hand out their VirtualMainLoop so that frames,
 // pauses and timers all run in one deterministic order.
+//
+// THREADING CONTRACT: the factories may be called from any thread; the queues they return
+// follow fnd::DispatchQueue's contract.
 using DispatchQueueFactory =
     std::function<std::shared_ptr<fnd::DispatchQueue>(const std::string& label)>;
 

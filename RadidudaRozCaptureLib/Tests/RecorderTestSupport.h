@@ -112,6 +112,9 @@ private:
     std::unique_ptr<CursorTrackerProtocol> inner_;
 };
 
+// THREADING CONTRACT (for everything in this file): test doubles driven from the test's
+// thread, on the fixture's VirtualMainLoop.
+//
 // A recorder on a virtual clock that starts at host time 1000 s: a scripted screen, the
 // in-memory writer, a fake microphone and the tracker's real files in a temporary folder.
 class RecorderFixture {

@@ -10,6 +10,8 @@ namespace rrc::testing {
 
 // A fresh directory under the system's temporary directory, removed with everything in it
 // when the test ends.
+//
+// THREADING CONTRACT: used by the test's thread.
 class TemporaryDirectory {
 public:
     TemporaryDirectory() {
