@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace mw {
 
@@ -12,8 +13,8 @@ namespace mw {
 // THREADING CONTRACT: a plain value; copies may be used on any thread.
 class AudioSourceDevice {
 public:
-    AudioSourceDevice(std::string uniqueID, std::string name)
-        : uniqueID(std::move(uniqueID)), name(std::move(name)) {}
+    AudioSourceDevice(std::string deviceUniqueID, std::string deviceName)
+        : uniqueID(std::move(deviceUniqueID)), name(std::move(deviceName)) {}
 
     std::string uniqueID;
     std::string name;

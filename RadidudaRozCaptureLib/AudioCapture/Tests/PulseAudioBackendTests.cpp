@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#include "Foundation/Time/HostClock.h"
+#include "RadidudaRozCaptureLib/AudioCapture/AudioChannelPowerLevels.h"
+#include "RadidudaRozCaptureLib/AudioCapture/Tests/support/PulseAudioServer.h"
+#include "RadidudaRozCaptureLib/AudioCapture/Tests/support/WaitFor.h"
+#include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
+
+namespace rrc {
+namespace {
+
+using testing::PulseAudioServer;
+using testing::waitFor;
+
+bool listed(AudioCaptureBackend& backend, const std::string& uniqueID) {
+    return backend.source(uniqueID).has_value();
+}
+
+// What one record stream delivered, with the host time at which each buffer arrived.
+struct StreamLog {
+    std::mutex mutex;
+    std::vector<AudioSampleBuffer> buffers;
+    std::vector<fnd::HostTime> arrivals;
+    std::atomic<int> endedCount{0};
+
+    AudioStreamHandlers handlers() {
+        return {[this](AudioSampleBuffer buffer) {
+                    std::lock_guard lock(mutex);
+                    arrivals.push_back(fnd::MonotonicHostClock::shared().now());
+                    buffers.push_back(std::move(buffer));
+                },
+                [this] { ++endedCount; }};
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return buffers.size();
+    }
+};
+
+class PulseAudioBackendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::SharedPulseAudioServer::start(); }
+    static void TearDownTestSuite() { testing::SharedPulseAudioServer::stop(); }
+
+    PulseAudioServer& server = testing::SharedPulseAudioServer::get();
+};
+
+TEST_F(PulseAudioBackendTest, ListsMicrophonesByNameAndDescriptionWithoutMonitors) {
+    PulseAudioBackend backend;
+    const auto sources = backend.sources();
+    ASSERT_EQ(sources.size(), 1U);
+    EXPECT_EQ(sources[0].uniqueID, PulseAudioServer::kMicrophoneName);
+    EXPECT_EQ(sources[0].name, PulseAudioServer::kMicrophoneDescription);
+}
+
+TEST_F(PulseAudioBackendTest, HotPlugAddsAndRemovesSources) {
+    PulseAudioBackend backend;
+    std::atomic<int> changes{0};
+    auto observation = backend.observeSourcesChanged([&] { ++changes; });
+
+    const int module = server.loadMicrophone("usb_mic", "USB Microphone");
+    ASSERT_TRUE(waitFor([&] { return listed(backend, "usb_mic"); }));
+    EXPECT_GE(changes.load(), 1);
+    EXPECT_EQ(backend.source("usb_mic")->name, "USB Microphone");
+    EXPECT_EQ(backend.sources().front().uniqueID, PulseAudioServer::kMicrophoneName)
+        << "the server's order is kept";
+
+    const int changesBeforeRemoval = changes.load();
+    server.unloadModule(module);
+    ASSERT_TRUE(waitFor([&] { return !listed(backend, "usb_mic"); }));
+    EXPECT_GT(changes.load(), changesBeforeRemoval);
+    EXPECT_TRUE(listed(backend, PulseAudioServer::kMicrophoneName));
+}
+
+TEST_F(PulseAudioBackendTest, BuffersCarryTheToneAndTheMonotonicTimeOfTheirFirstSample) {
+    PulseAudioBackend backend;
+    auto tone = server.playTone(0.5F);
+    StreamLog log;
+    auto stream = backend.openStream(PulseAudioServer::kMicrophoneName, log.handlers());
+    stream->start();
+    ASSERT_TRUE(waitFor([&] { return log.count() >= 80; }));
+    stream->stop();
+    const std::size_t afterStop = log.count();
+
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.buffers.size(), afterStop) << "no buffer after stop() returned";
+    int continuous = 0;
+    for (std::size_t k = 0; k < log.buffers.size(); ++k) {
+        const auto& buffer = log.buffers[k];
+        EXPECT_EQ(buffer.sampleRate, PulseAudioServer::kSampleRate);
+        EXPECT_EQ(buffer.channelCount, 2);
+        // Captured before it arrived, and not long before: the estimate uses the latency.
+        const fnd::HostTime lastSample =
+            buffer.hostTime.addingNanoseconds(buffer.durationNanoseconds());
+        EXPECT_LE(lastSample.nanoseconds(), log.arrivals[k].nanoseconds() + 5'000'000);
+        EXPECT_LT(log.arrivals[k].secondsSince(buffer.hostTime), 0.5);
+        if (k > 0 && log.buffers[k - 1].hostTime.addingNanoseconds(
+                         log.buffers[k - 1].durationNanoseconds()) == buffer.hostTime) {
+            ++continuous;
+        }
+    }
+    EXPECT_GE(continuous, static_cast<int>(log.buffers.size()) * 3 / 4)
+        << "consecutive buffers follow each other without gaps";
+    // A sine of amplitude 0.5 has an RMS of 0.5 / sqrt(2): -9.03 dB. The first buffers may
+    // still hold the silence before the tone reached the sink.
+    const auto levels = averagePowerLevelsDecibels(log.buffers.back());
+    EXPECT_NEAR(levels[0], -9.03F, 0.5F);
+    EXPECT_NEAR(levels[1], -9.03F, 0.5F);
+}
+
+TEST_F(PulseAudioBackendTest, AStreamEndsWhenItsSourceIsUnplugged) {
+    PulseAudioBackend backend;
+    const int module = server.loadMicrophone("usb_mic", "USB Microphone");
+    ASSERT_TRUE(waitFor([&] { return listed(backend, "usb_mic"); }));
+    StreamLog log;
+    auto stream = backend.openStream("usb_mic", log.handlers());
+    stream->start();
+    ASSERT_TRUE(waitFor([&] { return log.count() >= 3; }));
+
+    server.unloadModule(module);
+    ASSERT_TRUE(waitFor([&] { return log.endedCount.load() == 1; }));
+    EXPECT_FALSE(stream->isRunning());
+    const std::size_t delivered = log.count();
+    stream.reset();
+    EXPECT_EQ(log.count(), delivered);
+    EXPECT_EQ(log.endedCount.load(), 1);
+}
+
+TEST_F(PulseAudioBackendTest, AnUnknownSourceIsAnError) {
+    PulseAudioBackend backend;
+    EXPECT_THROW(backend.openStream("no_such_mic", {}), AudioCaptureError);
+}
+
+// A server of its own, because this test ends it.
+TEST(PulseAudioBackend, TheServerGoingAwayEmptiesTheListAndNoServerIsAnError) {
+    PulseAudioServer server;
+    PulseAudioBackend backend;
+    std::atomic<int> changes{0};
+    auto observation = backend.observeSourcesChanged([&] { ++changes; });
+    ASSERT_FALSE(backend.sources().empty());
+    server.kill();
+    EXPECT_TRUE(waitFor([&] { return backend.sources().empty(); }));
+    EXPECT_GE(changes.load(), 1);
+    EXPECT_THROW(PulseAudioBackend{}, AudioCaptureError);
+}
+
+}  // namespace
+}  // namespace rrc
