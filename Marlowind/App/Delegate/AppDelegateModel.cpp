@@ -76,21 +76,15 @@ void AppDelegateModel::didFinishLaunching() {
 }
 
 void AppDelegateModel::setUp(std::shared_ptr<StatusBarIconUpdater> statusBarIconUpdater) {
-    if (coordinator_) {
-        coordinator_->setUp(std::move(statusBarIconUpdater), statusBarViewModel()->uploadUpdater());
-    }
+    coordinator()->setUp(std::move(statusBarIconUpdater), statusBarViewModel()->uploadUpdater());
 }
 
 void AppDelegateModel::start() {
-    if (coordinator_) {
-        coordinator_->start();
-    }
+    coordinator()->start();
 }
 
 void AppDelegateModel::reopen() {
-    if (coordinator_) {
-        coordinator_->reopen();
-    }
+    coordinator()->reopen();
 }
 
 void AppDelegateModel::handleSession(const std::string& sessionId) {

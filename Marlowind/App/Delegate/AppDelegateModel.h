@@ -45,7 +45,7 @@ public:
 
     // Shows the Dock icon, then trims the main menu and watches it.
     void didFinishLaunching() override;
-    // Builds the coordinator's windows, when a coordinator exists.
+    // Builds the coordinator's windows (and the coordinator, on first use).
     void setUp(std::shared_ptr<StatusBarIconUpdater> statusBarIconUpdater) override;
     void start() override;
     void reopen() override;

@@ -127,6 +127,30 @@ TEST_F(CoordinatorTest, GrantAccessCompletedStartsAgain) {
     EXPECT_EQ(visibleWindows(), std::vector<Window>{Window::recordSelection});
 }
 
+TEST_F(CoordinatorTest, ForcedPermissionWindowComesBackCentred) {
+    permissions->accessibility = false;
+    setUpWindows();
+    coordinator->start();
+    const auto grant = coordinator->window(Window::grantAccess);
+    const fnd::Rect centred = grant->frame();
+    sim(Window::grantAccess).simulateUserSetFrame({5, 5, centred.width(), centred.height()});
+    coordinator->showGrantAccess(false);
+    EXPECT_EQ(grant->frame().origin, (fnd::Point{5, 5}));
+    coordinator->showGrantAccess(true);
+    EXPECT_EQ(grant->frame(), centred);
+    EXPECT_EQ(visibleWindows(), std::vector<Window>{Window::grantAccess});
+}
+
+TEST_F(CoordinatorTest, SignInClosedWhileAnotherWindowIsShownLeavesTheToolbarAway) {
+    setUpWindows();
+    coordinator->showUpload();
+    coordinator->showAuthorization();
+    loop.runUntilIdle();
+    EXPECT_FALSE(isVisible(Window::recordSelection));
+    coordinator->closeAuthorization();
+    EXPECT_EQ(visibleWindows(), std::vector<Window>{Window::upload});
+}
+
 // MARK: - Record selection
 
 TEST_F(CoordinatorTest, ShowRecordSelectionWithoutForceWaitsWhileAnotherWindowIsVisible) {
@@ -251,6 +275,16 @@ TEST_F(CoordinatorTest, CancelRecordingTidiesUpAndNoRecordingFollows) {
     loop.advance(5.0);
     EXPECT_FALSE(isVisible(Window::recording));
     EXPECT_FALSE(coordinator->recordingViewModel()->recordingFrameInfo);
+}
+
+TEST_F(CoordinatorTest, HiddenRecordingBarComesBackWithReopen) {
+    setUpWindows();
+    coordinator->startRecording(displayTarget());
+    coordinator->hideRecording();
+    EXPECT_TRUE(visibleWindows().empty());
+    EXPECT_TRUE(coordinator->recordingFrameInfo());  // the recording goes on
+    coordinator->reopen();
+    EXPECT_EQ(visibleWindows(), std::vector<Window>{Window::recording});
 }
 
 TEST(CoordinatorRecording, StartedRecordingHandsTheFocusOn) {

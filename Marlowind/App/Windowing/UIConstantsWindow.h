@@ -8,6 +8,8 @@
 namespace mw::UIConstants {
 
 // The identifiers of the application's windows, in their fixed order (allCases()).
+//
+// THREADING CONTRACT: constants and pure functions; usable from any thread.
 enum class Window {
     unknown,
     recordSelection,
