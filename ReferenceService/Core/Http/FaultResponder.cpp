@@ -39,6 +39,9 @@ void replaceBody(const FaultRule& rule, httplib::Response& response) {
 // connection: the content provider's refusal makes the server close the socket.
 void dropAfter(std::size_t keepBytes, httplib::Response& response) {
     auto body = std::make_shared<std::string>(std::move(response.body));
+    if (body->empty()) {
+        *body = " ";  // announce one byte, so that the client sees the connection break
+    }
     std::string type = response.get_header_value("Content-Type");
     response.body.clear();
     response.set_content_provider(
@@ -82,10 +85,13 @@ void FaultResponder::apply(const FaultRule& rule, httplib::Response& response,
         response.status = *rule.status;
     }
     replaceBody(rule, response);
+    // Scripted headers replace the normal ones of the same name.
     for (const auto& [name, value] : rule.headers) {
+        response.headers.erase(name);
         response.set_header(name, value);
     }
     if (rule.range) {
+        response.headers.erase("Range");
         response.set_header("Range", *rule.range);
     }
     if (rule.stallMs) {

@@ -58,6 +58,8 @@ void ReferenceService::configureServer() {
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server_->set_payload_max_length(ChunkRules::maxChunkBytes);
     server_->set_keep_alive_max_count(1000);
+    // Idle connections hold a worker and delay a shutdown; clients reconnect cheaply.
+    server_->set_keep_alive_timeout(2);
     server_->set_read_timeout(30, 0);
     server_->set_write_timeout(30, 0);
     server_->set_pre_routing_handler(
@@ -80,6 +82,9 @@ void ReferenceService::configureServer() {
             if (length && *length > limit) {
                 HttpSupport::sendError(response, 413, "the request body is too large");
                 HttpSupport::closeAfterAnswer(response);
+                // This early answer goes out without the library's length header; without it
+                // the client would read until the connection ends instead of stopping here.
+                response.set_header("Content-Length", std::to_string(response.body.size()));
                 return 413;
             }
             return 100;

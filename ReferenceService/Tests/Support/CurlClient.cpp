@@ -91,7 +91,7 @@ HttpAnswer CurlClient::perform(const std::string& url, const std::vector<std::st
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs_);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (caFile_) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_->c_str());

@@ -44,6 +44,8 @@ public:
     HttpAnswer putCutOff(const std::string& url, const std::string& body,
                          std::size_t announcedBytes, const std::vector<std::string>& headers);
 
+    void setTimeoutMs(long timeoutMs) { timeoutMs_ = timeoutMs; }
+
     static std::string cookieHeader(const std::string& sessionId);
 
 private:
@@ -55,6 +57,7 @@ private:
 
     std::unique_ptr<CURL, Cleanup> curl_;
     std::optional<std::filesystem::path> caFile_;
+    long timeoutMs_ = 60000;
 };
 
 }  // namespace mws::test

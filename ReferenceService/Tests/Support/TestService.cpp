@@ -1,5 +1,6 @@
 #include "ReferenceService/Tests/Support/TestService.h"
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 
@@ -88,6 +89,21 @@ void TestService::setFaults(const nlohmann::json& faults) {
         file << plan.dump() << std::string(static_cast<size_t>(faultPlanVersion_), ' ');
     }
     std::filesystem::rename(temporary, path);
+}
+
+bool TestService::waitForLog(const std::string& text, std::size_t count) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::size_t found = 0;
+        for (const std::string& message : log_->messages()) {
+            found += message.find(text) != std::string::npos ? 1 : 0;
+        }
+        if (found >= count) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
 std::filesystem::path TestService::storedFile(const std::string& recordingUid,

@@ -63,6 +63,11 @@ public:
     // Replaces the fault plan ({"faults": [...]}); needs Options::faults.
     void setFaults(const nlohmann::json& faults);
 
+    // Waits (up to 20 s) until the service has logged `count` messages containing `text`: the
+    // access log line of a request is written after its answer, so this tells that the
+    // service is done with it.
+    bool waitForLog(const std::string& text, std::size_t count = 1) const;
+
     std::filesystem::path storedFile(const std::string& recordingUid,
                                      const std::string& filename) const;
 
