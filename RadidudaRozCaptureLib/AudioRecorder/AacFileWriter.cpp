@@ -147,7 +147,7 @@ bool AacFileWriter::appendInterleaved(const float* samples, std::int64_t frameCo
     if (converted < 0) {
         return fail("cannot resample", converted);
     }
-    return encodeFullFrames();
+    return encodeFullFrames(kHoldbackFrames);
 }
 
 bool AacFileWriter::appendSilence(std::int64_t frameCount) {
@@ -163,7 +163,7 @@ bool AacFileWriter::appendSilence(std::int64_t frameCount) {
         channel.resize(
             channel.size() + static_cast<std::size_t>(std::max<std::int64_t>(frameCount, 0)), 0.0F);
     }
-    return encodeFullFrames();
+    return encodeFullFrames(kHoldbackFrames);
 }
 
 bool AacFileWriter::drainResampler() {
@@ -190,10 +190,10 @@ bool AacFileWriter::drainResampler() {
     return true;
 }
 
-bool AacFileWriter::encodeFullFrames() {
+bool AacFileWriter::encodeFullFrames(std::size_t keepFrames) {
     const auto frameSize = static_cast<std::size_t>(encoder_->frame_size);
     std::size_t consumed = 0;
-    while (pending_[0].size() - consumed >= frameSize) {
+    while (pending_[0].size() - consumed >= frameSize + keepFrames) {
         frame_->nb_samples = encoder_->frame_size;
         frame_->format = encoder_->sample_fmt;
         frame_->sample_rate = kSampleRate;
@@ -228,7 +228,7 @@ bool AacFileWriter::encodePending(std::int64_t frameLimit) {
             channel.resize(static_cast<std::size_t>(std::max<std::int64_t>(frameLimit, 0)));
         }
     }
-    if (!encodeFullFrames()) {
+    if (!encodeFullFrames(0)) {
         return false;
     }
     const int remaining = static_cast<int>(pending_[0].size());

@@ -28,6 +28,9 @@ public:
     static constexpr int kSampleRate = 44100;
     static constexpr int kChannelCount = 2;
     static constexpr std::int64_t kBitRate = 192000;
+    // Output frames kept back from the encoder (about 0.37 s), so that finish(endFrame) can
+    // still cut the last buffers of a recording at its exact end.
+    static constexpr std::size_t kHoldbackFrames = 16384;
 
     enum class State { writing, finished, failed };
 
@@ -50,8 +53,9 @@ public:
     // Appends silence of `frameCount` output frames (44.1 kHz).
     bool appendSilence(std::int64_t frameCount);
 
-    // Flushes everything, keeping at most `endFrame` output frames when given, and writes the
-    // trailer. Returns false when the file could not be completed.
+    // Flushes everything, keeping at most `endFrame` output frames when given (frames already
+    // encoded, more than kHoldbackFrames before the end, stay), and writes the trailer. Returns
+    // false when the file could not be completed.
     bool finish(std::int64_t endFrame = -1);
 
     // Output frames handed to the encoder so far.
@@ -60,7 +64,8 @@ public:
 private:
     bool configureResampler(int sampleRate, int channelCount);
     bool drainResampler();
-    bool encodeFullFrames();
+    // Encodes whole encoder frames while more than `keepFrames` would stay pending.
+    bool encodeFullFrames(std::size_t keepFrames);
     bool encodePending(std::int64_t frameLimit);
     bool sendFrame(const AVFrame* frame);
     bool fail(const std::string& what, int errorCode);
