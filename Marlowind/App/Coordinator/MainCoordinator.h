@@ -42,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mw {
@@ -166,7 +167,7 @@ private:
     std::shared_ptr<AppWindow> displayWindow(Window identifier);
     void closeWindow(Window identifier);
     void hideWindow(Window identifier);
-    std::shared_ptr<AppWindow> makeWindow(const std::string& viewName,
+    std::shared_ptr<AppWindow> makeWindow(std::string_view viewName,
                                           std::shared_ptr<void> viewModel, WindowStyle style);
     // Runs `step` from a main-loop task while the coordinator exists.
     void onMainActor(std::function<void(MainCoordinator&)> step);

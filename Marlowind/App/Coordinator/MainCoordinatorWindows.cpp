@@ -7,6 +7,7 @@
 #include "Marlowind/App/Windowing/CustomisableWindow.h"
 #include "Marlowind/Permissions/GrantAccessViewModel.h"
 #include "Marlowind/Selection/RecordFrameEmptyInfo.h"
+#include "Marlowind/Views/ViewNames.h"
 
 #include <utility>
 
@@ -157,7 +158,7 @@ const std::shared_ptr<DeviceScreenMirrorViewModel>& MainCoordinator::deviceScree
 
 // MARK: - Creating windows
 
-std::shared_ptr<AppWindow> MainCoordinator::makeWindow(const std::string& viewName,
+std::shared_ptr<AppWindow> MainCoordinator::makeWindow(std::string_view viewName,
                                                        std::shared_ptr<void> viewModel,
                                                        WindowStyle style) {
     const Window identifier = style.window;
@@ -170,7 +171,7 @@ std::shared_ptr<AppWindow> MainCoordinator::makeWindow(const std::string& viewNa
                                         std::move(style));
     }
     made->setContentView(
-        std::make_shared<AlwaysTopPanelHostingView>(viewName, std::move(viewModel)));
+        std::make_shared<AlwaysTopPanelHostingView>(std::string(viewName), std::move(viewModel)));
     if (identifier != Window::areaOverlay) {
         windows_[identifier] = made;
     }
@@ -180,17 +181,17 @@ std::shared_ptr<AppWindow> MainCoordinator::makeWindow(const std::string& viewNa
 void MainCoordinator::createRecordSelectionWindow() {
     auto style = WindowStyle::forWindow(Window::recordSelection);
     style.monitorScreenUpdateClosure = monitorRecordingScreenUpdateClosure();
-    makeWindow("RecordSelectionView", recordSelectionViewModel(), std::move(style));
+    makeWindow(ViewNames::recordSelection, recordSelectionViewModel(), std::move(style));
 }
 
 void MainCoordinator::createGrantAccessWindow() {
-    makeWindow("GrantAccessView",
+    makeWindow(ViewNames::grantAccess,
                std::make_shared<GrantAccessViewModel>(permissionsManager_, weak_from_this()),
                WindowStyle::forWindow(Window::grantAccess));
 }
 
 void MainCoordinator::createOverlayWindow() {
-    makeWindow("RecordFrameInfoViewOverlay", recordFrameInfoViewOverlayModel(),
+    makeWindow(ViewNames::frameInfoOverlay, recordFrameInfoViewOverlayModel(),
                WindowStyle::forWindow(Window::overlay));
 }
 
@@ -198,7 +199,7 @@ std::shared_ptr<AppWindow> MainCoordinator::createAreaOverlayWindow(
     const Screen& screen, std::shared_ptr<RecordAreaOverlayViewModel> model) {
     auto style = WindowStyle::forWindow(Window::areaOverlay);
     style.fullStickingScreen = screen;
-    return makeWindow("RecordAreaOverlayView", std::move(model), std::move(style));
+    return makeWindow(ViewNames::areaOverlay, std::move(model), std::move(style));
 }
 
 void MainCoordinator::createAreaFrameWindow() {
@@ -212,7 +213,7 @@ void MainCoordinator::createAreaFrameWindow() {
             model->currentScreen = screen;
         }
     };
-    makeWindow("RecordAreaFrameView", area, std::move(style));
+    makeWindow(ViewNames::areaFrame, area, std::move(style));
 }
 
 void MainCoordinator::createAreaInfoWindow() {
@@ -265,31 +266,32 @@ void MainCoordinator::createAreaInfoWindow() {
     recordAreaFrameInfoViewModel_ = std::make_shared<RecordAreaFrameInfoViewModel>(
         weak_from_this(), settings_, recordAreaViewModel(), std::move(infoFrame),
         std::move(areaFrame), std::move(aspectRatio), std::move(start));
-    makeWindow("RecordAreaFrameInfoView", recordAreaFrameInfoViewModel_,
+    makeWindow(ViewNames::areaInfo, recordAreaFrameInfoViewModel_,
                WindowStyle::forWindow(Window::areaInfo));
 }
 
 void MainCoordinator::createCountdownWindow() {
-    makeWindow("CountdownView", countdownViewModel(), WindowStyle::forWindow(Window::countdown));
+    makeWindow(ViewNames::countdown, countdownViewModel(),
+               WindowStyle::forWindow(Window::countdown));
 }
 
 void MainCoordinator::createRecordingWindow() {
     auto style = WindowStyle::forWindow(Window::recording);
     style.monitorScreenUpdateClosure = monitorRecordingScreenUpdateClosure();
-    makeWindow("RecordingView", recordingViewModel(), std::move(style));
+    makeWindow(ViewNames::recording, recordingViewModel(), std::move(style));
 }
 
 void MainCoordinator::createAuthorizationWindow() {
     auto style = WindowStyle::forWindow(Window::authorization);
     style.monitorWindowCloseClosure = monitorWindowCloseClosure();
-    makeWindow("AuthorizationView", authorizationViewModel_, std::move(style));
+    makeWindow(ViewNames::authorization, authorizationViewModel_, std::move(style));
 }
 
 void MainCoordinator::createUploadWindow(std::shared_ptr<StatusBarIconUpdater> statusBarIconUpdater,
                                          UploadUpdater uploadUpdater) {
     uploadViewModel_ = std::make_shared<UploadViewModel>(
         weak_from_this(), std::move(statusBarIconUpdater), std::move(uploadUpdater));
-    makeWindow("UploadView", uploadViewModel_, WindowStyle::forWindow(Window::upload));
+    makeWindow(ViewNames::upload, uploadViewModel_, WindowStyle::forWindow(Window::upload));
     uploadViewWindowObserver_.reset();
     uploadViewWindowObserver();
 }
@@ -297,11 +299,11 @@ void MainCoordinator::createUploadWindow(std::shared_ptr<StatusBarIconUpdater> s
 void MainCoordinator::createDeviceWindow() {
     auto style = WindowStyle::forWindow(Window::device);
     style.monitorFrameUpdateClosure = deviceMirrorViewModel()->frameChangeClosure();
-    makeWindow("DeviceMirrorView", deviceMirrorViewModel(), std::move(style));
+    makeWindow(ViewNames::deviceMirror, deviceMirrorViewModel(), std::move(style));
 }
 
 void MainCoordinator::createDeviceScreenWindow() {
-    makeWindow("DeviceScreenMirrorView", deviceScreenMirrorViewModel(),
+    makeWindow(ViewNames::deviceScreenMirror, deviceScreenMirrorViewModel(),
                WindowStyle::forWindow(Window::deviceScreen));
 }
 
