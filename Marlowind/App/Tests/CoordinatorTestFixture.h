@@ -23,8 +23,8 @@ inline const Screen kRight{2, {1440, 0, 1920, 1080}, {1440, 0, 1920, 1055}, 1.0,
 struct CoordinatorHarness {
     using Window = UIConstants::Window;
 
-    CoordinatorHarness() {
-        server.setScreens({kPrimary, kRight});
+    explicit CoordinatorHarness(std::vector<Screen> screens = {kPrimary, kRight}) {
+        server.setScreens(std::move(screens));
         loop.runUntilIdle();
         server.addRunningApplication({77, "Editor"}, true);
         coordinator = MainCoordinator::make(

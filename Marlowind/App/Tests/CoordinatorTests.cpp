@@ -506,6 +506,18 @@ TEST_F(CoordinatorTest, StartingFromTheAreaRecordsTheAreaAndEndsTheSelection) {
     EXPECT_EQ(recorded->frame, area);
 }
 
+TEST(CoordinatorAreaSelection, WithoutDisplaysNothingHappens) {
+    CoordinatorHarness h(std::vector<Screen>{});
+    h.setUpWindows();
+    EXPECT_FALSE(h.coordinator->recordingScreen());
+    h.coordinator->showAreaSelection([](const RecordTarget&) {});
+    h.loop.runUntilIdle();
+    EXPECT_FALSE(h.isVisible(Window::areaFrame));
+    EXPECT_TRUE(h.coordinator->recordAreaOverlayWindows().empty());
+    EXPECT_FALSE(h.coordinator->recordAreaViewModel()->isMonitoring);
+    EXPECT_EQ(h.coordinator->recordAreaViewModel()->currentScreen, Screen::detached());
+}
+
 // MARK: - Screen changes
 
 TEST_F(CoordinatorTest, ToolbarComesBackInsideTheVisibleFrameOneSecondAfterADisplayChange) {
@@ -573,6 +585,26 @@ TEST_F(CoordinatorTest, DeviceMirrorShowsBothWindowsTogether) {
     EXPECT_FALSE(coordinator->deviceMirrorViewModel()->device);
     EXPECT_FALSE(coordinator->deviceMirrorViewModel()->frameHasSet.value());
     EXPECT_FALSE(coordinator->deviceScreenMirrorViewModel()->layer);
+}
+
+// MARK: - Lifetime
+
+TEST_F(CoordinatorTest, PendingWorkDoesNothingOnceTheCoordinatorIsGone) {
+    setUpWindows();
+    coordinator->startRecording(displayTarget());
+    coordinator->recordingViewModel()->recordingEndClosure(RecordedDto{"/tmp/rec", {}});
+    loop.runUntilIdle();  // the session poll runs
+    settings->setCountdown(3);
+    coordinator->startRecording(displayTarget());  // a countdown runs
+    coordinator->selectRecordMode(2);
+    server.setScreens({kPrimary});  // a screen change on its way too
+    coordinator->showRecordSelection(true, false);
+
+    coordinator.reset();
+    EXPECT_TRUE(server.windows().empty());  // nothing kept the windows alive
+    authorization->setSessionId("session");
+    loop.advance(10.0);
+    EXPECT_TRUE(server.orderedWindows().empty());
 }
 
 // MARK: - Logging
