@@ -18,6 +18,9 @@ public:
     void enter() { ++count_; }
     void leave();
     void notify(std::function<void()> task);
+    // Drops the task that has not been posted yet (its captures may refer back to the group's
+    // owner, and it will never run when its owner is torn down).
+    void cancel() { task_ = nullptr; }
 
 private:
     void postIfEmpty();

@@ -39,6 +39,8 @@ struct UploadService::FileUpload {
     std::string addressText;
     std::int64_t declaredSize;
     std::int64_t byteCount = 0;
+    // A chunk that failed for good leaves a hole on the service, whatever the later chunks do.
+    bool hasFailedChunk = false;
     MainDispatchGroup chunks;
     std::function<void(bool)> onResult;
 };
@@ -76,6 +78,13 @@ UploadService::~UploadService() {
         if (!run->reported) {
             run->reported = true;
             mainLoop_.async([completion = run->completion] { completion(false); });
+        }
+        run->files.cancel();
+    }
+    for (const auto& weakFile : files_) {
+        if (const auto file = weakFile.lock()) {
+            file->chunks.cancel();
+            file->onResult = nullptr;
         }
     }
 }
@@ -206,6 +215,10 @@ void UploadService::uploadFiles(const std::filesystem::path& folder, const Uploa
             std::make_shared<FileUpload>(mainLoop_, file.filename, folder / file.filename, *address,
                                          entry->uploadUrl, file.filesize);
         run->files.enter();
+        files_.erase(std::remove_if(files_.begin(), files_.end(),
+                                    [](const auto& earlier) { return earlier.expired(); }),
+                     files_.end());
+        files_.push_back(fileUpload);
         std::weak_ptr<UploadService> weakSelf = weak_from_this();
         fileUpload->onResult = [weakSelf, run, name = file.filename](bool result) {
             if (const auto self = weakSelf.lock()) {
@@ -274,7 +287,7 @@ void UploadService::startFileUpload(const std::shared_ptr<UploadRun>& run,
             return;
         }
         self->logger_->info("finished upload " + file->name);
-        const bool result = self->isUploadedSuccess_;
+        const bool result = self->isUploadedSuccess_ && !file->hasFailedChunk;
         self->uploadingProgress_.clear();
         file->onResult(result);
     });
@@ -354,6 +367,7 @@ void UploadService::chunkFinished(const std::shared_ptr<ChunkJob>& job, bool acc
         logger_->error("error upload " + name + " chunk: " + rangeText +
                        "\nerror: " + defaultDescription(NetworkError::unexpected));
         isUploadedSuccess_ = false;
+        job->file->hasFailedChunk = true;
     }
     // The file's group is left before the job is released, so the file's result is taken
     // before the next chunk can answer.

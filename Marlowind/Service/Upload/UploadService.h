@@ -95,6 +95,7 @@ private:
     std::map<std::string, bool> uploadResult_;
 
     std::vector<std::shared_ptr<UploadRun>> runs_;
+    std::vector<std::weak_ptr<FileUpload>> files_;     // torn down with the service
     std::map<std::uint64_t, RequestHandle> requests_;  // in flight, cancelled with the service
     std::uint64_t nextRequestId_ = 0;
 
