@@ -130,6 +130,9 @@ TEST_F(WindowTest, MovingAWindowReportsOnceAfterTheDebounce) {
         reports.emplace_back(loop.now().seconds(), frame);
     };
     auto window = makeWindow(style);
+    window->setFrame({90, 100, 400, 300}, true);
+    loop.advance(1.0);
+    reports.clear();
 
     sim(*window).simulateUserSetFrame({100, 100, 400, 300});
     loop.advance(0.05);
@@ -167,6 +170,22 @@ TEST_F(WindowTest, ReadingAChangedFrameReportsAtOnceAndAgainAfterTheDebounce) {
     EXPECT_NEAR(reports[1].first - readAt, 0.1, 1e-9);
     EXPECT_EQ(reports[1].second, (fnd::Rect{10, 20, 320, 480}));
     EXPECT_EQ(window->previousFrame(), (fnd::Rect{10, 20, 320, 480}));
+}
+
+TEST_F(WindowTest, ResizingAWindowReportsAtOnceAndAgainAfterTheDebounce) {
+    std::vector<std::pair<double, fnd::Rect>> reports;
+    auto style = WindowStyle::forWindow(Window::device);
+    style.monitorFrameUpdateClosure = [&](const fnd::Rect& frame) {
+        reports.emplace_back(loop.now().seconds(), frame);
+    };
+    auto window = makeWindow(style);
+    sim(*window).simulateUserSetFrame({50, 60, 400, 800});  // moved and resized
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].second, (fnd::Rect{50, 60, 400, 800}));
+    loop.advance(0.1);
+    EXPECT_EQ(reports.size(), 2u);
+    loop.advance(1.0);
+    EXPECT_EQ(reports.size(), 2u);
 }
 
 TEST_F(WindowTest, ScreenChangeReportsTheNewDisplayOrADetachedOne) {

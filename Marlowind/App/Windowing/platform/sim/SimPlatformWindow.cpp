@@ -27,15 +27,17 @@ void SimPlatformWindow::notify(WindowNotificationName name, bool occlusionVisibl
 void SimPlatformWindow::applyFrame(const fnd::Rect& frame) {
     const fnd::Rect old = frame_;
     frame_ = frame;
+    // A resize is reported before the move that comes with it, as the desktop does for a live
+    // resize from a left or bottom edge.
+    if (frame.size != old.size) {
+        notify(WindowNotificationName::didResize);
+    }
     const fnd::Point delta = frame.origin - old.origin;
     if (delta != fnd::Point::zero()) {
         for (SimPlatformWindow* child : children_) {
             child->applyFrame(child->frame_.offsetBy(delta.x, delta.y));
         }
         notify(WindowNotificationName::didMove);
-    }
-    if (frame.size != old.size) {
-        notify(WindowNotificationName::didResize);
     }
     checkScreenChange();
 }
