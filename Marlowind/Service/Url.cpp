@@ -50,7 +50,7 @@ std::optional<Url> Url::parse(std::string_view text) {
         return std::nullopt;
     }
     if (url.path_.empty()) {
-        url.path_ = "/";
+        url.path_.push_back('/');  // (assigning a literal trips a GCC 12 -O3 false warning)
     }
     return url;
 }

@@ -286,6 +286,14 @@ TEST_F(RealServiceTest, AConnectionRefusedIsUnknownAndSignsOut) {
     EXPECT_FALSE(keychain->sessionId());
 }
 
+TEST_F(RealServiceTest, AServiceWhoseAuthorityIsNotTrustedIsNeverTalkedTo) {
+    signIn();
+    session = std::make_shared<CurlHttpSession>(loop, CurlHttpSession::Configuration{});
+    authorization = AuthorizationService::make(session, keychain);
+    EXPECT_FALSE(me());
+    EXPECT_EQ(authorization->lastError(), NetworkError::unknown);
+}
+
 TEST_F(RealServiceTest, WithoutASessionMeSendsNoRequest) {
     // The fault fires once: had the session-less `me` reached the service, the signed-in one
     // after it would succeed.
