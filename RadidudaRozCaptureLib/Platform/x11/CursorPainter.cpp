@@ -26,7 +26,8 @@ bool CursorPainter::refresh() {
     const bool changed = rect != rect_ || reply->cursor_serial != serial_;
     if (reply->cursor_serial != serial_ || image_.empty()) {
         const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply.get());
-        image_.assign(pixels, pixels + xcb_xfixes_get_cursor_image_cursor_image_length(reply.get()));
+        image_.assign(pixels,
+                      pixels + xcb_xfixes_get_cursor_image_cursor_image_length(reply.get()));
     }
     rect_ = rect;
     hotX_ = reply->xhot;
@@ -54,8 +55,8 @@ void CursorPainter::paint(PixelBuffer& target, const PixelRect& sourceRect,
         std::uint8_t* row = target.row(y);
         const int imageRow = y - (hotTargetY - hotY_);
         for (int x = drawn.x; x < drawn.maxX(); ++x) {
-            const std::uint32_t argb =
-                image_[static_cast<std::size_t>(imageRow) * rect_.width + (x - (hotTargetX - hotX_))];
+            const std::uint32_t argb = image_[static_cast<std::size_t>(imageRow) * rect_.width +
+                                              (x - (hotTargetX - hotX_))];
             const std::uint32_t alpha = argb >> 24;
             if (alpha == 0) {
                 continue;

@@ -52,8 +52,8 @@ std::vector<PixelRect> DamageTracker::takeDamage() {
     const xcb_rectangle_t* rectangles = xcb_xfixes_fetch_region_rectangles(reply.get());
     const int count = xcb_xfixes_fetch_region_rectangles_length(reply.get());
     for (int i = 0; i < count; ++i) {
-        rects.push_back(PixelRect{rectangles[i].x, rectangles[i].y, rectangles[i].width,
-                                  rectangles[i].height});
+        rects.push_back(
+            PixelRect{rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height});
     }
     return rects;
 }

@@ -105,7 +105,8 @@ xcb_pixmap_t ExcludedWindowCompositor::rootBackground() {
     const auto cookie = xcb_get_property(c, 0, connection_.root(),
                                          connection_.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 0, 1);
     const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
-    if (!reply || reply->type != XCB_ATOM_PIXMAP || xcb_get_property_value_length(reply.get()) < 4) {
+    if (!reply || reply->type != XCB_ATOM_PIXMAP ||
+        xcb_get_property_value_length(reply.get()) < 4) {
         return XCB_PIXMAP_NONE;
     }
     return *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(reply.get()));

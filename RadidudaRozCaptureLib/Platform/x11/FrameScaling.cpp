@@ -17,7 +17,8 @@ PixelRect fittedPlacement(int sourceWidth, int sourceHeight, int targetWidth, in
     }
     const double scale = std::min(static_cast<double>(targetWidth) / sourceWidth,
                                   static_cast<double>(targetHeight) / sourceHeight);
-    const int width = std::max(1, std::min(targetWidth, static_cast<int>(std::lround(sourceWidth * scale))));
+    const int width =
+        std::max(1, std::min(targetWidth, static_cast<int>(std::lround(sourceWidth * scale))));
     const int height =
         std::max(1, std::min(targetHeight, static_cast<int>(std::lround(sourceHeight * scale))));
     return PixelRect{(targetWidth - width) / 2, (targetHeight - height) / 2, width, height};
@@ -31,8 +32,8 @@ void copyScaled(const std::uint8_t* source, int sourceBytesPerRow, int sourceWid
         std::memset(target.data(), 0, target.sizeBytes());
         return;
     }
-    if (placement.width == sourceWidth && placement.height == sourceHeight &&
-        placement.x == 0 && placement.y == 0) {
+    if (placement.width == sourceWidth && placement.height == sourceHeight && placement.x == 0 &&
+        placement.y == 0) {
         libyuv::ARGBCopy(source, sourceBytesPerRow, target.data(), target.bytesPerRow(),
                          sourceWidth, sourceHeight);
         return;
@@ -42,8 +43,7 @@ void copyScaled(const std::uint8_t* source, int sourceBytesPerRow, int sourceWid
     }
     libyuv::ARGBScale(source, sourceBytesPerRow, sourceWidth, sourceHeight,
                       target.row(placement.y) + static_cast<std::size_t>(placement.x) * 4,
-                      target.bytesPerRow(), placement.width, placement.height,
-                      libyuv::kFilterBox);
+                      target.bytesPerRow(), placement.width, placement.height, libyuv::kFilterBox);
 }
 
 }  // namespace rrc

@@ -7,7 +7,8 @@ namespace rrc {
 ShmCanvas::ShmCanvas(XcbConnection& connection, PixelRect bounds)
     : connection_(connection),
       bounds_(bounds),
-      canvas_(std::make_unique<ShmSegment>(connection, static_cast<std::size_t>(bounds.area()) * 4)) {
+      canvas_(
+          std::make_unique<ShmSegment>(connection, static_cast<std::size_t>(bounds.area()) * 4)) {
     std::memset(canvas_->data(), 0, canvas_->sizeBytes());
 }
 

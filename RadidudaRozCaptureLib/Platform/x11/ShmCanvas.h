@@ -21,7 +21,8 @@ public:
     bool grab(xcb_drawable_t drawable, const PixelRect& part);
     // Grabs `sourceRect` of another drawable (a window pixmap) and copies it to `targetPart`
     // (same size, in the canvas's coordinates).
-    bool copyFrom(xcb_drawable_t drawable, const PixelRect& sourceRect, const PixelRect& targetPart);
+    bool copyFrom(xcb_drawable_t drawable, const PixelRect& sourceRect,
+                  const PixelRect& targetPart);
     // Fills `part` (clipped) with one BGRA colour.
     void fill(const PixelRect& part, std::uint32_t bgra);
 

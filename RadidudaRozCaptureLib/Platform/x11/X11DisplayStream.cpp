@@ -14,7 +14,8 @@ namespace {
 
 std::int64_t intervalNanoseconds(const StreamConfiguration& configuration) {
     // Never faster than 30 frames a second.
-    return std::max(configuration.minimumFrameInterval.nanoseconds(), StreamOutput::kFrameIntervalNs);
+    return std::max(configuration.minimumFrameInterval.nanoseconds(),
+                    StreamOutput::kFrameIntervalNs);
 }
 
 ExcludedWindowCompositor::Rules exclusionRules(const ContentFilter& filter) {
@@ -105,8 +106,7 @@ void X11DisplayStream::addStreamOutput(StreamOutputType type, fnd::DispatchQueue
 
 void X11DisplayStream::startCapture() {
     if (connection_->hasError()) {
-        throw X11Error("the connection to X display \"" + connection_->displayName() +
-                       "\" broke");
+        throw X11Error("the connection to X display \"" + connection_->displayName() + "\" broke");
     }
     warmUpEnd_ = fnd::MonotonicHostClock::shared().now().addingSeconds(kWarmUpSeconds);
     ticker_->start();

@@ -28,8 +28,7 @@ X11Monitor wholeRoot(const XcbConnection& connection) {
 std::vector<X11Monitor> randrMonitors(XcbConnection& connection) {
     std::vector<X11Monitor> monitors;
     const XcbReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
-        connection.get(), xcb_randr_get_monitors(connection.get(), connection.root(), 1),
-        nullptr));
+        connection.get(), xcb_randr_get_monitors(connection.get(), connection.root(), 1), nullptr));
     if (!reply) {
         return monitors;
     }
@@ -89,8 +88,9 @@ int readDesktopScaleFactor(XcbConnection& connection) {
     if (!reply || xcb_get_property_value_length(reply.get()) <= 0) {
         return 1;
     }
-    const std::string resources(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                                static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    const std::string resources(
+        static_cast<const char*>(xcb_get_property_value(reply.get())),
+        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
     const double dpi = xftDpiFromResources(resources);
     return std::max(1, static_cast<int>(dpi / 96.0));
 }

@@ -6,8 +6,9 @@
 namespace rrc {
 
 ScreenStreamFactory makeX11ScreenStreamFactory(X11StreamOptions options) {
-    return [options](const ContentFilter& filter, const StreamConfiguration& configuration)
-               -> std::unique_ptr<ScreenStreamProtocol> {
+    return [options](
+               const ContentFilter& filter,
+               const StreamConfiguration& configuration) -> std::unique_ptr<ScreenStreamProtocol> {
         if (filter.kind == ContentFilter::Kind::desktopIndependentWindow && filter.window) {
             return std::make_unique<X11WindowStream>(options.displayName, filter.window->windowID,
                                                      configuration);

@@ -27,8 +27,8 @@ ShareableDisplay shareableDisplayOf(const X11Monitor& monitor, const X11Coordina
     const int scale = space.scaleFactor();
     display.width = monitor.pixels.width / scale;
     display.height = monitor.pixels.height / scale;
-    display.currentMode = DisplayMode{display.width, display.height, monitor.pixels.width,
-                                      monitor.pixels.height};
+    display.currentMode =
+        DisplayMode{display.width, display.height, monitor.pixels.width, monitor.pixels.height};
     return display;
 }
 
@@ -119,13 +119,12 @@ std::uint32_t X11ShareableContent::clientWindowFor(std::uint32_t windowID) const
     return found != clientOfFrame_.end() ? found->second : windowID;
 }
 
-RunningApplication X11ShareableContent::applicationOf(
-    const std::optional<std::string>& windowClass, pid_t processID) {
+RunningApplication X11ShareableContent::applicationOf(const std::optional<std::string>& windowClass,
+                                                      pid_t processID) {
     RunningApplication application;
     application.processID = processID;
     const std::string executable = executableName(processID);
-    application.bundleIdentifier =
-        windowClass && !windowClass->empty() ? *windowClass : executable;
+    application.bundleIdentifier = windowClass && !windowClass->empty() ? *windowClass : executable;
     application.applicationName = !executable.empty() ? executable : application.bundleIdentifier;
     return application;
 }

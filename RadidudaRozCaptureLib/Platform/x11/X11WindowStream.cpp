@@ -45,7 +45,7 @@ X11WindowStream::X11WindowStream(const std::string& displayName, std::uint32_t c
     if (frame_ == XCB_WINDOW_NONE || clientWindow == connection_->root()) {
         throw X11Error("window " + hexId(clientWindow) + " does not exist");
     }
-    xcb_connection_t* c = connection_.get();
+    xcb_connection_t* c = connection_->get();
     // Each top-level gets its own pixmap; the server keeps drawing the screen as before.
     xcb_composite_redirect_subwindows(c, connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     // Its owner repaints the parts that were covered when the pixmap was made.

@@ -8,8 +8,8 @@ namespace rrc {
 namespace {
 
 XcbReply<xcb_get_property_reply_t> getProperty(xcb_connection_t* connection, xcb_window_t window,
-                                              xcb_atom_t property, xcb_atom_t type,
-                                              std::uint32_t lengthWords = 1024) {
+                                               xcb_atom_t property, xcb_atom_t type,
+                                               std::uint32_t lengthWords = 1024) {
     return XcbReply<xcb_get_property_reply_t>(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, property, type, 0, lengthWords),
         nullptr));
@@ -96,9 +96,9 @@ xcb_window_t X11WindowTree::findClient(xcb_window_t window, int depthLeft) {
 }
 
 std::optional<std::vector<xcb_window_t>> X11WindowTree::clientStacking() {
-    const auto reply = getProperty(connection_.get(), connection_.root(),
-                                   connection_.atom("_NET_CLIENT_LIST_STACKING"),
-                                   XCB_ATOM_WINDOW, 65536);
+    const auto reply =
+        getProperty(connection_.get(), connection_.root(),
+                    connection_.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 65536);
     if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32) {
         return std::nullopt;
     }
@@ -149,14 +149,14 @@ X11ClientProperties X11WindowTree::clientProperties(xcb_window_t client) {
     }
     if (const auto pid = getProperty(c, client, connection_.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
         pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4) {
-        properties.processID =
-            static_cast<pid_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())));
+        properties.processID = static_cast<pid_t>(
+            *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())));
     }
     if (const auto type =
             getProperty(c, client, connection_.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
         type && type->format == 32 && xcb_get_property_value_length(type.get()) >= 4) {
-        properties.windowType =
-            windowTypeNamed(atomName(*static_cast<const xcb_atom_t*>(xcb_get_property_value(type.get()))));
+        properties.windowType = windowTypeNamed(
+            atomName(*static_cast<const xcb_atom_t*>(xcb_get_property_value(type.get()))));
     }
     if (const auto state = getProperty(c, client, connection_.atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
         state && state->format == 32) {

@@ -53,7 +53,7 @@ xcb_atom_t XcbConnection::atom(std::string_view name) {
         xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(key.size()), key.c_str());
     const XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection_, cookie, nullptr));
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     atoms_.emplace(key, value);
     return value;
 }

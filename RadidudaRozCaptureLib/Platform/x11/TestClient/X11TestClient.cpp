@@ -74,9 +74,9 @@ WindowSpec parseSpec(const std::string& text) {
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return value;
 }
@@ -88,10 +88,10 @@ void setProperties(xcb_connection_t* c, const Window& window) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window.id, atom(c, "_NET_WM_NAME"),
                         atom(c, "UTF8_STRING"), 8, static_cast<std::uint32_t>(title.size()),
                         title.data());
-    const std::string wmClass = "rrc-test-client" + std::string(1, '\0') +
-                                window.spec.windowClass + std::string(1, '\0');
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
-                        8, static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+    const std::string wmClass =
+        "rrc-test-client" + std::string(1, '\0') + window.spec.windowClass + std::string(1, '\0');
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window.id, atom(c, "_NET_WM_PID"),
                         XCB_ATOM_CARDINAL, 32, 1, &pid);
@@ -150,8 +150,10 @@ void handleCommand(xcb_connection_t* c, std::vector<Window>& windows, const std:
         int x = 0;
         int y = 0;
         words >> x >> y;
-        const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
-        xcb_configure_window(c, windows[index].id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(x),
+                                        static_cast<std::uint32_t>(y)};
+        xcb_configure_window(c, windows[index].id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                             values);
     } else if (command == "raise") {
         const std::uint32_t mode = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, windows[index].id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
@@ -185,9 +187,8 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     for (Window& window : windows) {
         window.id = xcb_generate_id(c);
-        const std::uint32_t values[] = {
-            window.spec.colour, window.spec.overrideRedirect ? 1U : 0U,
-            XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        const std::uint32_t values[] = {window.spec.colour, window.spec.overrideRedirect ? 1U : 0U,
+                                        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window.id, screen->root,
                           static_cast<std::int16_t>(window.spec.x),
                           static_cast<std::int16_t>(window.spec.y),

@@ -1,0 +1,79 @@
+#include "RadidudaRozCaptureLib/Platform/x11/Tests/X11TestDesktop.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11WindowTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace rrc {
+namespace {
+
+const ShareableWindow* windowWithId(const ShareableContent& content, std::uint32_t id) {
+    const auto found = std::find_if(content.windows.begin(), content.windows.end(),
+                                    [id](const ShareableWindow& w) { return w.windowID == id; });
+    return found != content.windows.end() ? &*found : nullptr;
+}
+
+TEST(X11ShareableContent, ListsTheDisplayAndTheWindowsFrontToBackInGlobalPoints) {
+    testing::X11TestDesktop desktop;
+    const auto ids = desktop.showWindows({"100,80,300,200,ff0000,class=Lower,title=lower one",
+                                          "200,150,300,200,0000ff,class=Upper,title=upper one"});
+    XcbConnection connection(desktop.displayName());
+    X11ShareableContent reader(connection);
+    const ShareableContent content = reader.read();
+
+    ASSERT_EQ(content.displays.size(), 1U);
+    EXPECT_EQ(content.displays[0].frame, fnd::Rect(0, 0, 1280, 720));
+    EXPECT_EQ(content.displays[0].width, 1280);
+    ASSERT_TRUE(content.displays[0].currentMode);
+    EXPECT_EQ(content.displays[0].currentMode->pixelWidth, 1280);
+
+    const ShareableWindow* lower = windowWithId(content, ids[0]);
+    const ShareableWindow* upper = windowWithId(content, ids[1]);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    // Front to back: the window mapped last is on top.
+    EXPECT_LT(upper - content.windows.data(), lower - content.windows.data());
+    EXPECT_EQ(lower->title, std::optional<std::string>("lower one"));
+    ASSERT_TRUE(lower->owningApplication);
+    EXPECT_EQ(lower->owningApplication->bundleIdentifier, "Lower");
+    EXPECT_GT(lower->owningApplication->processID, 0);
+    EXPECT_EQ(lower->windowType, WindowType::normal);
+    // The frame holds the client area (300 x 200 at least, decorations added) and sits in
+    // the upper half of the 720-point-high screen, so its y (bottom edge) is well above 0.
+    EXPECT_GE(lower->frame.width(), 300);
+    EXPECT_GE(lower->frame.height(), 200);
+    EXPECT_GT(lower->frame.minY(), 300);
+    EXPECT_LT(lower->frame.maxY(), 720.5);
+    // Both applications, in window order.
+    ASSERT_GE(content.applications.size(), 2U);
+    EXPECT_EQ(content.applications[0].bundleIdentifier, "Upper");
+}
+
+TEST(X11ShareableContent, FramesAreFoundForTheirClients) {
+    testing::X11TestDesktop desktop;
+    const auto ids = desktop.showWindows({"50,50,200,100,00ff00"});
+    XcbConnection connection(desktop.displayName());
+    X11ShareableContent reader(connection);
+    reader.read();
+    X11WindowTree tree(connection);
+    for (const X11TopLevel& topLevel : tree.topLevels()) {
+        if (topLevel.client == ids[0]) {
+            EXPECT_EQ(reader.clientWindowFor(topLevel.window), ids[0]);
+        }
+    }
+    EXPECT_EQ(reader.clientWindowFor(ids[0]), ids[0]);
+}
+
+TEST(XcbConnection, ReportsAMissingDisplayInOneLine) {
+    try {
+        XcbConnection connection(":9999");
+        FAIL() << "connected to a display that does not exist";
+    } catch (const X11Error& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot open X display \":9999\"");
+    }
+}
+
+}  // namespace
+}  // namespace rrc
