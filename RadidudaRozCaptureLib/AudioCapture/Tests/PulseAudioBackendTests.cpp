@@ -83,7 +83,12 @@ TEST_F(PulseAudioBackendTest, BuffersCarryTheToneAndTheMonotonicTimeOfTheirFirst
     StreamLog log;
     auto stream = backend.openStream(PulseAudioServer::kMicrophoneName, log.handlers());
     stream->start();
-    ASSERT_TRUE(waitFor([&] { return log.count() >= 80; }));
+    // Enough buffers, the last ones with the tone (pacat needs a moment to start playing).
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(log.mutex);
+        return log.buffers.size() >= 80 &&
+               averagePowerLevelsDecibels(log.buffers.back())[0] > -12.0F;
+    }));
     stream->stop();
     const std::size_t afterStop = log.count();
 
@@ -106,8 +111,7 @@ TEST_F(PulseAudioBackendTest, BuffersCarryTheToneAndTheMonotonicTimeOfTheirFirst
     }
     EXPECT_GE(continuous, static_cast<int>(log.buffers.size()) * 3 / 4)
         << "consecutive buffers follow each other without gaps";
-    // A sine of amplitude 0.5 has an RMS of 0.5 / sqrt(2): -9.03 dB. The first buffers may
-    // still hold the silence before the tone reached the sink.
+    // A sine of amplitude 0.5 has an RMS of 0.5 / sqrt(2): -9.03 dB.
     const auto levels = averagePowerLevelsDecibels(log.buffers.back());
     EXPECT_NEAR(levels[0], -9.03F, 0.5F);
     EXPECT_NEAR(levels[1], -9.03F, 0.5F);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "Foundation/Time/HostClock.h"
+#include "RadidudaRozCaptureLib/AudioCapture/AudioChannelPowerLevels.h"
 #include "RadidudaRozCaptureLib/AudioCapture/Tests/support/PulseAudioServer.h"
 #include "RadidudaRozCaptureLib/AudioCapture/Tests/support/WaitFor.h"
 #include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
@@ -33,6 +35,23 @@ void letPlay(double seconds) {
 // recorded with the production factory (its own "AudioRecorderQueue", the M4A writer).
 class PulseAudioRecorderTest : public ::testing::Test {
 protected:
+    // The tone must be on the microphone before a recording starts, or the file would begin
+    // with the silence before pacat got going.
+    void SetUp() override { ASSERT_TRUE(toneIsHeard(PulseAudioServer::kMicrophoneName)); }
+
+    bool toneIsHeard(const std::string& uid) {
+        std::atomic<bool> heard{false};
+        AudioStreamHandlers handlers;
+        handlers.onBuffer = [&heard](AudioSampleBuffer buffer) {
+            if (averagePowerLevelsDecibels(buffer)[0] > -12.0F) {
+                heard = true;
+            }
+        };
+        auto probe = backend.openStream(uid, std::move(handlers));
+        probe->start();
+        return testing::waitFor([&] { return heard.load(); });
+    }
+
     std::unique_ptr<AudioRecorderProtocol> makeRecorder(const std::string& uid) {
         return makeAudioRecorderFactory(backend, makeSerialQueueFactory())(uid, folder.path());
     }
@@ -103,6 +122,7 @@ TEST_F(PulseAudioRecorderTest, StoppingWhilePausedEndsTheFileAtThePause) {
 TEST_F(PulseAudioRecorderTest, AMicrophoneThatVanishesEndsTheAudioCleanly) {
     const int module = server.loadMicrophone("usb_mic", "USB Microphone");
     ASSERT_TRUE(testing::waitFor([&] { return backend.source("usb_mic").has_value(); }));
+    ASSERT_TRUE(toneIsHeard("usb_mic"));
     auto recorder = makeRecorder("usb_mic");
     recorder->startRunning();
     const fnd::MediaTime firstFrame = now();

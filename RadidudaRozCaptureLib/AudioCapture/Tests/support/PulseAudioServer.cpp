@@ -63,8 +63,10 @@ PulseAudioServer::PulseAudioServer() {
         throw std::runtime_error("PulseAudio did not start: " + lastError + "\n" + text);
     }
     ::setenv("PULSE_SERVER", ("unix:" + socketPath_).c_str(), 1);
-    // The client library looks for its cookie and configuration under HOME.
+    // The client library would otherwise keep its runtime files and cookie under the user's
+    // home.
     ::setenv("PULSE_RUNTIME_PATH", (directory_ + "/runtime").c_str(), 1);
+    ::setenv("PULSE_COOKIE", (directory_ + "/cookie").c_str(), 1);
 
     // A null sink that nobody listens to renders two seconds at a time, so the first stream
     // on its monitor waits up to that long for its first buffer. A hardware microphone
@@ -111,6 +113,7 @@ PulseAudioServer::~PulseAudioServer() {
     server_.reset();
     ::unsetenv("PULSE_SERVER");
     ::unsetenv("PULSE_RUNTIME_PATH");
+    ::unsetenv("PULSE_COOKIE");
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
 }
@@ -121,7 +124,8 @@ std::map<std::string, std::string> PulseAudioServer::environment() const {
             {"XDG_CONFIG_HOME", directory_ + "/home/.config"},
             {"PULSE_RUNTIME_PATH", directory_ + "/runtime"},
             {"PULSE_STATE_PATH", directory_ + "/home"},
-            {"PULSE_SERVER", "unix:" + socketPath_}};
+            {"PULSE_SERVER", "unix:" + socketPath_},
+            {"PULSE_COOKIE", directory_ + "/cookie"}};
 }
 
 std::string PulseAudioServer::pactl(const std::vector<std::string>& arguments) const {
