@@ -40,7 +40,7 @@ void replaceBody(const FaultRule& rule, httplib::Response& response) {
 void dropAfter(std::size_t keepBytes, httplib::Response& response) {
     auto body = std::make_shared<std::string>(std::move(response.body));
     if (body->empty()) {
-        *body = " ";  // announce one byte, so that the client sees the connection break
+        body->push_back(' ');  // announce one byte, so that the client sees the break
     }
     std::string type = response.get_header_value("Content-Type");
     response.body.clear();

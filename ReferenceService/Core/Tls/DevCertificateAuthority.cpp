@@ -108,8 +108,11 @@ X509Handle makeServerCertificate(EVP_PKEY* serverKey, X509* ca, EVP_PKEY* caKey,
     addExtension(certificate.get(), ca, NID_authority_key_identifier, "keyid:always");
     std::string names;
     for (const std::string& host : hostNames) {
-        names +=
-            (names.empty() ? "" : ",") + std::string(isIpAddress(host) ? "IP:" : "DNS:") + host;
+        if (!names.empty()) {
+            names.append(",");
+        }
+        names.append(isIpAddress(host) ? "IP:" : "DNS:");
+        names.append(host);
     }
     addExtension(certificate.get(), ca, NID_subject_alt_name, names);
     sign(certificate.get(), caKey);
