@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Concurrency/MainLoop.h"
+#include "Foundation/Time/HostClock.h"
 #include "Foundation/Time/MediaTime.h"
 #include "RadidudaRozCaptureLib/Config/ScreenRecorderConfig.h"
 #include "RadidudaRozCaptureLib/Manifest/FileInfo.h"
@@ -34,8 +36,10 @@ public:
     virtual std::vector<FileInfo> fileInfos() const = 0;
 };
 
-// Builds the tracker (with its cursor id cache) for a configuration; throws on failure.
+// Builds the tracker (with its cursor id cache) for a configuration, on the recorder's main
+// queue and host clock; throws on failure.
 using CursorTrackerFactory = std::function<std::unique_ptr<CursorTrackerProtocol>(
-    std::shared_ptr<const ScreenRecorderConfig> config)>;
+    std::shared_ptr<const ScreenRecorderConfig> config, fnd::MainLoop& mainQueue,
+    const fnd::HostClock& clock)>;
 
 }  // namespace rrc

@@ -25,7 +25,8 @@ ScreenRecorder::ScreenRecorder(std::shared_ptr<const ScreenRecorderConfig> confi
     : recorderConfig_(std::move(config)), logger_(std::move(logger)), clock_(environment.clock) {
     // Without the permission nothing else is built.
     checkPermissions(environment.accessibility, logger_.get());
-    cursorTracker_ = environment.makeCursorTracker(recorderConfig_);
+    cursorTracker_ =
+        environment.makeCursorTracker(recorderConfig_, environment.mainQueue, environment.clock);
     videoRecorder_ = std::make_unique<VideoRecorder>(
         recorderConfig_,
         VideoRecorder::Dependencies{environment.mainQueue, environment.makeScreenStream,

@@ -151,9 +151,10 @@ public:
                 queueLabels.push_back(label);
                 return std::shared_ptr<fnd::DispatchQueue>(&loop, [](fnd::DispatchQueue*) {});
             },
-            [log = participants](std::shared_ptr<const ScreenRecorderConfig> config) {
+            [log = participants](std::shared_ptr<const ScreenRecorderConfig> config,
+                                 fnd::MainLoop& mainQueue, const fnd::HostClock& clock) {
                 return std::make_unique<LoggedCursorTracker>(
-                    log, CursorTracker::factory()(std::move(config)));
+                    log, CursorTracker::factory()(std::move(config), mainQueue, clock));
             },
             [this](const std::string& uid,
                    const std::string& directory) -> std::unique_ptr<AudioRecorderProtocol> {
