@@ -15,8 +15,8 @@ namespace mw {
 // the single listener told about their outcomes.
 //
 // THREADING CONTRACT: every member is called on the main thread; completions and the listener
-// are called on the main thread, never synchronously from `logout`, and from `me` synchronously
-// only when no session is stored.
+// are called on the main thread: after the answer when a request was sent, synchronously when
+// none could be (no stored session for `me`, an address that cannot be formed).
 class AuthorizationProtocol {
 public:
     using UserCompletion = std::function<void(const std::optional<AppUserDto>&)>;
