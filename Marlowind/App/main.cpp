@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Foundation/Bundle/Bundle.h"
+#include "Marlowind/App/CommandLine/ListCommand.h"
+#include "Marlowind/App/CommandLine/RecordCommand.h"
 #include "Marlowind/App/CommandLine/SettingsCommand.h"
 #include "Marlowind/App/Settings/AppSettings.h"
 #include "Marlowind/App/Settings/UserDefaultsSuite.h"
@@ -62,10 +64,19 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     SettingsArguments settingsArguments;
     addSettingsCommand(app, settingsArguments);
+    mw::RecordCommand::Arguments recordArguments;
+    const CLI::App* record = mw::RecordCommand::addTo(app, recordArguments);
+    const CLI::App* list = mw::ListCommand::addTo(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return exitFor(app, error);
+    }
+    if (record->parsed()) {
+        return mw::RecordCommand(recordArguments, std::cout, std::cerr).run();
+    }
+    if (list->parsed()) {
+        return mw::ListCommand(std::cout, std::cerr).run(*list);
     }
     if (const CLI::App* settings = app.get_subcommand("settings"); settings->parsed()) {
         return runSettings(*settings, settingsArguments);

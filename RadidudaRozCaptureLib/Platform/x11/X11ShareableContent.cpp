@@ -41,12 +41,21 @@ ShareableContent X11ShareableContent::read() {
     ShareableContent content;
     content.displays = readDisplays();
     content.windows = readWindows();
-    for (const ShareableWindow& window : content.windows) {
-        if (window.owningApplication &&
-            std::find(content.applications.begin(), content.applications.end(),
-                      *window.owningApplication) == content.applications.end()) {
-            content.applications.push_back(*window.owningApplication);
+    const auto addApplication = [&content](const RunningApplication& application) {
+        if (std::find(content.applications.begin(), content.applications.end(), application) ==
+            content.applications.end()) {
+            content.applications.push_back(application);
         }
+    };
+    for (const ShareableWindow& window : content.windows) {
+        if (window.owningApplication) {
+            addApplication(*window.owningApplication);
+        }
+    }
+    // Unmanaged windows (menus, bars that bypass the window manager) are no capture targets,
+    // but their applications run and can be left out of a capture.
+    for (const RunningApplication& application : unmanagedApplications_) {
+        addApplication(application);
     }
     return content;
 }
@@ -84,6 +93,16 @@ std::vector<ShareableWindow> X11ShareableContent::readWindows() {
     } else {
         for (const X11TopLevel& topLevel : topLevels) {
             stacking.push_back(topLevel.client);
+        }
+    }
+    unmanagedApplications_.clear();
+    for (const X11TopLevel& topLevel : topLevels) {
+        if (topLevel.viewable && topLevel.overrideRedirect && !topLevel.inputOnly) {
+            const X11ClientProperties properties = tree.clientProperties(topLevel.client);
+            if (properties.windowClass || properties.processID > 0) {
+                unmanagedApplications_.push_back(
+                    applicationOf(properties.windowClass, properties.processID));
+            }
         }
     }
     std::vector<ShareableWindow> windows;

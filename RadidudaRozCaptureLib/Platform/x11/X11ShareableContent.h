@@ -16,7 +16,8 @@ namespace rrc {
 // - windows: the window manager's clients (_NET_CLIENT_LIST_STACKING) front to back, on-screen
 //   only (mapped, not hidden, overlapping a display), each with the frame the window manager
 //   drew around it, its title, type and owning application;
-// - applications: the distinct owners of those windows, in window order.
+// - applications: the distinct owners of those windows, in window order, then those of
+//   unmanaged (override-redirect) windows on screen.
 //
 // THREADING CONTRACT: one thread at a time (it uses the connection).
 class X11ShareableContent {
@@ -48,6 +49,7 @@ private:
     int scaleFactor_ = 1;
     std::optional<X11CoordinateSpace> coordinateSpace_;
     std::unordered_map<std::uint32_t, std::uint32_t> clientOfFrame_;
+    std::vector<RunningApplication> unmanagedApplications_;
 };
 
 // The display record of a monitor under a coordinate space.

@@ -214,6 +214,17 @@ int main(int argc, char** argv) {
                          {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
         poll(fds, 2, 16);
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+                // Painted at once: a window under others gets no exposure, but its own picture
+                // (a COMPOSITE pixmap) must still hold its colour.
+                const auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                for (Window& window : windows) {
+                    if (window.id == mapped->window) {
+                        window.exposed = true;
+                        paint(c, window, frame);
+                    }
+                }
+            }
             if ((event->response_type & 0x7F) == XCB_EXPOSE) {
                 const auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
                 for (Window& window : windows) {

@@ -1,0 +1,68 @@
+#include "Marlowind/App/CommandLine/ListCommand.h"
+
+#include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
+
+#include <cstdio>
+
+namespace mw {
+
+namespace {
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string sizeAndPosition(const fnd::Rect& frame) {
+    return number(frame.width()) + "x" + number(frame.height()) + " points at " +
+           number(frame.minX()) + "," + number(frame.minY());
+}
+
+std::string hexId(std::uint32_t id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", id);
+    return text;
+}
+
+}  // namespace
+
+CLI::App* ListCommand::addTo(CLI::App& app) {
+    CLI::App* list = app.add_subcommand("list", "List what can be recorded");
+    list->require_subcommand(1);
+    list->add_subcommand("displays", "The displays (the primary one first)");
+    list->add_subcommand("windows", "The on-screen windows, front to back");
+    return list;
+}
+
+int ListCommand::run(const CLI::App& listCommand) {
+    try {
+        rrc::XcbConnection connection;
+        rrc::X11ShareableContent reader(connection);
+        const rrc::ShareableContent content = reader.read();
+        if (listCommand.got_subcommand("displays")) {
+            for (std::size_t i = 0; i < content.displays.size(); ++i) {
+                const rrc::ShareableDisplay& display = content.displays[i];
+                out_ << display.displayID << "  " << sizeAndPosition(display.frame);
+                if (display.currentMode) {
+                    out_ << "  (" << display.currentMode->pixelWidth << "x"
+                         << display.currentMode->pixelHeight << " pixels)";
+                }
+                out_ << (i == 0 ? "  primary" : "") << "\n";
+            }
+            return kSuccess;
+        }
+        for (const rrc::ShareableWindow& window : content.windows) {
+            const std::string application =
+                window.owningApplication ? window.owningApplication->bundleIdentifier : "-";
+            out_ << hexId(window.windowID) << "  " << application << "  "
+                 << sizeAndPosition(window.frame) << "  \"" << window.title.value_or("") << "\"\n";
+        }
+        return kSuccess;
+    } catch (const rrc::X11Error& error) {
+        err_ << "marlowind list: " << error.what() << "\n";
+        return kUsageError;
+    }
+}
+
+}  // namespace mw

@@ -1,0 +1,541 @@
+#include "Marlowind/App/CommandLine/RecordCommand.h"
+
+#include "Foundation/Bundle/Bundle.h"
+#include "Foundation/Concurrency/RealMainLoop.h"
+#include "Foundation/Time/HostClock.h"
+#include "RadidudaRozCaptureLib/CursorTracker/CursorTracker.h"
+#include "RadidudaRozCaptureLib/Platform/DispatchQueueFactory.h"
+#include "RadidudaRozCaptureLib/Platform/ffmpeg/H264AssetWriter.h"
+#include "RadidudaRozCaptureLib/Platform/x11/AtSpiAccessibilityTrust.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11ScreenStreamFactory.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
+#include "RadidudaRozCaptureLib/ScreenRecorder/ScreenRecorder.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <thread>
+
+namespace mw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PauseStep {
+    double atSeconds = 0.0;
+    double lengthSeconds = 0.0;
+};
+
+enum class TargetKind { display, window, area };
+
+// The arguments, checked.
+struct Plan {
+    TargetKind kind = TargetKind::display;
+    std::optional<std::uint32_t> displayID;
+    std::uint32_t windowID = 0;
+    fnd::Rect area;
+    std::optional<double> durationSeconds;
+    std::vector<PauseStep> pauses;
+    bool showCursor = false;
+    std::string outputDirectory;
+};
+
+// A finite number and nothing else ("3", "2.5"); `what` names it in the error.
+double parseNumber(const std::string& text, const std::string& what) {
+    std::size_t used = 0;
+    double value = 0.0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || !std::isfinite(value)) {
+        throw UsageError(what + " must be a number, not \"" + text + "\"");
+    }
+    return value;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+std::uint32_t parseUnsigned(const std::string& text, const std::string& what) {
+    const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+    const std::string digits = hex ? text.substr(2) : text;
+    std::size_t used = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(digits, &used, hex ? 16 : 10);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (digits.empty() || used != digits.size() || digits[0] == '-' || digits[0] == '+' ||
+        value > 0xFFFFFFFFUL) {
+        throw UsageError(what + " must be a number in decimal or 0x-hex, not \"" + text + "\"");
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+fnd::Rect parseArea(const std::string& text) {
+    const std::vector<std::string> parts = split(text, ',');
+    if (parts.size() != 4) {
+        throw UsageError("--area takes X,Y,W,H, not \"" + text + "\"");
+    }
+    const fnd::Rect area(parseNumber(parts[0], "--area X"), parseNumber(parts[1], "--area Y"),
+                         parseNumber(parts[2], "--area W"), parseNumber(parts[3], "--area H"));
+    if (area.width() < 1 || area.height() < 1) {
+        throw UsageError("--area " + text + " has no size: W and H must be at least 1");
+    }
+    return area;
+}
+
+PauseStep parsePause(const std::string& text) {
+    const std::vector<std::string> parts = split(text, ':');
+    if (parts.size() != 2) {
+        throw UsageError("--pause takes AT:LENGTH in seconds, not \"" + text + "\"");
+    }
+    const PauseStep step{parseNumber(parts[0], "--pause AT"),
+                         parseNumber(parts[1], "--pause LENGTH")};
+    if (step.atSeconds < 0 || step.lengthSeconds <= 0) {
+        throw UsageError("--pause " + text +
+                         ": AT must not be negative and LENGTH must be above 0");
+    }
+    return step;
+}
+
+Plan parsePlan(const RecordCommand::Arguments& arguments) {
+    Plan plan;
+    const int targets = (arguments.display.empty() ? 0 : 1) + (arguments.window.empty() ? 0 : 1) +
+                        (arguments.area.empty() ? 0 : 1);
+    if (targets > 1) {
+        throw UsageError("--display, --window and --area exclude each other");
+    }
+    if (!arguments.display.empty()) {
+        plan.displayID = parseUnsigned(arguments.display, "--display");
+    }
+    if (!arguments.window.empty()) {
+        plan.kind = TargetKind::window;
+        plan.windowID = parseUnsigned(arguments.window, "--window");
+    }
+    if (!arguments.area.empty()) {
+        plan.kind = TargetKind::area;
+        plan.area = parseArea(arguments.area);
+    }
+    if (!arguments.durationSeconds.empty()) {
+        plan.durationSeconds = parseNumber(arguments.durationSeconds, "--duration");
+        if (*plan.durationSeconds <= 0) {
+            throw UsageError("--duration must be above 0 seconds");
+        }
+    }
+    for (const std::string& pause : arguments.pauses) {
+        plan.pauses.push_back(parsePause(pause));
+    }
+    std::sort(plan.pauses.begin(), plan.pauses.end(),
+              [](const PauseStep& a, const PauseStep& b) { return a.atSeconds < b.atSeconds; });
+    plan.showCursor = arguments.showCursor;
+    plan.outputDirectory = arguments.outputDirectory;
+    return plan;
+}
+
+// While alive, whatever the process writes to standard output (the capture library's
+// diagnostic lines) goes to standard error, so that standard output carries only the
+// manifest.
+class StdoutDiversion {
+public:
+    StdoutDiversion() {
+        std::cout.flush();
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~StdoutDiversion() { restore(); }
+    StdoutDiversion(const StdoutDiversion&) = delete;
+    StdoutDiversion& operator=(const StdoutDiversion&) = delete;
+
+    void restore() {
+        if (saved_ < 0) {
+            return;
+        }
+        std::cout.flush();
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+
+private:
+    int saved_ = -1;
+};
+
+// The output folder; one the command created is removed again unless the recording succeeded.
+class OutputFolderGuard {
+public:
+    OutputFolderGuard() = default;
+    ~OutputFolderGuard() {
+        if (created_ && !kept_) {
+            std::error_code ignored;
+            fs::remove_all(path_, ignored);
+        }
+    }
+    OutputFolderGuard(const OutputFolderGuard&) = delete;
+    OutputFolderGuard& operator=(const OutputFolderGuard&) = delete;
+
+    void prepare(const std::string& requested) {
+        path_ = requested.empty() ? (fs::temp_directory_path() / newUuid()).string()
+                                  : fs::absolute(requested).lexically_normal().string();
+        std::error_code error;
+        if (fs::exists(path_, error)) {
+            if (!fs::is_directory(path_, error) || access(path_.c_str(), W_OK | X_OK) != 0) {
+                throw UsageError("cannot write into " + path_);
+            }
+            return;
+        }
+        if (!fs::create_directories(path_, error) || error) {
+            throw UsageError("cannot create " + path_ + ": " + error.message());
+        }
+        created_ = true;
+    }
+    void keep() { kept_ = true; }
+    const std::string& path() const { return path_; }
+
+private:
+    static std::string newUuid() {
+        std::random_device random;
+        char text[40];
+        const unsigned a = random(), b = random(), c = random(), d = random();
+        std::snprintf(text, sizeof text, "%08X-%04X-4%03X-%04X-%04X%08X", a, b >> 16, b & 0xFFF,
+                      (c >> 16 & 0x3FFF) | 0x8000, c & 0xFFFF, d);
+        return text;
+    }
+
+    std::string path_;
+    bool created_ = false;
+    bool kept_ = false;
+};
+
+struct Target {
+    rrc::ShareableDisplay display;
+    std::optional<rrc::ShareableWindow> window;
+};
+
+std::string hexId(std::uint32_t id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", id);
+    return text;
+}
+
+// The display that shows most of the window; the primary one when none does.
+const rrc::ShareableDisplay& displayOf(const rrc::ShareableWindow& window,
+                                       const std::vector<rrc::ShareableDisplay>& displays) {
+    const rrc::ShareableDisplay* best = &displays.front();
+    double bestArea = 0.0;
+    for (const rrc::ShareableDisplay& display : displays) {
+        const fnd::Rect overlap = display.frame.intersection(window.frame);
+        const double area = overlap.isNull() ? 0.0 : overlap.width() * overlap.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = &display;
+        }
+    }
+    return *best;
+}
+
+Target resolveTarget(const Plan& plan, const rrc::ShareableContent& content,
+                     const rrc::X11ShareableContent& reader) {
+    Target target{content.displays.front(), std::nullopt};
+    if (plan.displayID) {
+        const auto found = std::find_if(content.displays.begin(), content.displays.end(),
+                                        [&](const rrc::ShareableDisplay& display) {
+                                            return display.displayID == *plan.displayID;
+                                        });
+        if (found == content.displays.end()) {
+            throw UsageError("no display " + std::to_string(*plan.displayID) +
+                             " (see marlowind list displays)");
+        }
+        target.display = *found;
+    }
+    if (plan.kind == TargetKind::window) {
+        const std::uint32_t client = reader.clientWindowFor(plan.windowID);
+        const auto found = std::find_if(
+            content.windows.begin(), content.windows.end(),
+            [client](const rrc::ShareableWindow& window) { return window.windowID == client; });
+        if (found == content.windows.end()) {
+            throw UsageError("no window " + hexId(plan.windowID) +
+                             " on screen (see marlowind list windows)");
+        }
+        target.window = *found;
+        target.display = displayOf(*found, content.displays);
+    }
+    if (plan.kind == TargetKind::area) {
+        const fnd::Rect bounds(0, 0, target.display.width, target.display.height);
+        if (!bounds.contains(plan.area)) {
+            throw UsageError("the area lies outside display " +
+                             std::to_string(target.display.displayID) + " (" +
+                             std::to_string(target.display.width) + "x" +
+                             std::to_string(target.display.height) + " points)");
+        }
+    }
+    return target;
+}
+
+std::shared_ptr<rrc::ScreenRecorderConfig> makeConfig(const Plan& plan, const Target& target,
+                                                      const rrc::ShareableContent& content,
+                                                      const std::string& folder) {
+    rrc::ScreenRecorderConfig::Options options;
+    options.captureDisplay = target.display;
+    options.outputDirectory = folder;
+    // The application leaves its own windows out of every capture.
+    std::vector<rrc::RunningApplication> own;
+    for (const rrc::RunningApplication& application : content.applications) {
+        if (application.bundleIdentifier == fnd::Bundle::main().identifier) {
+            own.push_back(application);
+        }
+    }
+    options.excludedApps = std::move(own);
+    options.showsCursor = plan.showCursor;
+    switch (plan.kind) {
+        case TargetKind::window:
+            return rrc::ScreenRecorderConfig::window(std::move(options), *target.window);
+        case TargetKind::area:
+            return rrc::ScreenRecorderConfig::area(std::move(options), plan.area);
+        case TargetKind::display:
+            break;
+    }
+    return rrc::ScreenRecorderConfig::display(std::move(options));
+}
+
+// SIGINT and SIGTERM arrive on a descriptor the control loop waits on, instead of ending the
+// process in the middle of writing the file.
+class SignalDescriptor {
+public:
+    SignalDescriptor() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        // Blocked before any thread starts, so every thread inherits it.
+        pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+        fd_ = signalfd(-1, &signals_, SFD_CLOEXEC);
+    }
+    ~SignalDescriptor() {
+        close(fd_);
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SignalDescriptor(const SignalDescriptor&) = delete;
+    SignalDescriptor& operator=(const SignalDescriptor&) = delete;
+
+    // Waits at most `timeoutSeconds`; true when a signal came.
+    bool wait(double timeoutSeconds) const {
+        pollfd pfd{fd_, POLLIN, 0};
+        const int ms = static_cast<int>(std::ceil(std::max(0.0, timeoutSeconds) * 1000.0));
+        if (poll(&pfd, 1, ms) <= 0) {
+            return false;
+        }
+        signalfd_siginfo info{};
+        return read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+    }
+
+private:
+    sigset_t signals_{};
+    sigset_t previous_{};
+    int fd_ = -1;
+};
+
+std::string clockText(double seconds) {
+    const int total = static_cast<int>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", total / 3600, total / 60 % 60, total % 60);
+    return text;
+}
+
+// Drives a started recorder to its end: the duration, the pauses, a signal, and the
+// recording time on a terminal once a second.
+class RecordingTimeline {
+public:
+    RecordingTimeline(const Plan& plan, rrc::ScreenRecorder& recorder,
+                      const SignalDescriptor& signals, std::ostream& err)
+        : plan_(plan),
+          recorder_(recorder),
+          signals_(signals),
+          err_(err),
+          showsProgress_(isatty(STDERR_FILENO) != 0) {}
+
+    void run(fnd::HostTime start) {
+        const fnd::HostClock& clock = fnd::MonotonicHostClock::shared();
+        std::optional<fnd::HostTime> end;
+        if (plan_.durationSeconds) {
+            end = start.addingSeconds(*plan_.durationSeconds);
+        }
+        fnd::HostTime nextProgress = start;
+        while (true) {
+            const fnd::HostTime now = clock.now();
+            if (end && now >= *end) {
+                break;
+            }
+            stepPauses(now);
+            if (showsProgress_ && now >= nextProgress) {
+                err_ << "\rRecording " << clockText(recorder_.elapsedSeconds())
+                     << (resumeAt_ ? " (paused)" : "         ") << std::flush;
+                nextProgress = nextProgress.addingSeconds(1.0);
+            }
+            double wait = 1.0;
+            if (end)
+                wait = std::min(wait, end->secondsSince(now));
+            if (resumeAt_)
+                wait = std::min(wait, resumeAt_->secondsSince(now));
+            if (!resumeAt_ && nextPause_ < plan_.pauses.size()) {
+                // The recording time runs with the clock while not paused.
+                wait =
+                    std::min(wait, plan_.pauses[nextPause_].atSeconds - recorder_.elapsedSeconds());
+                wait = std::max(wait, 0.005);
+            }
+            if (showsProgress_)
+                wait = std::min(wait, nextProgress.secondsSince(now));
+            if (signals_.wait(wait)) {
+                break;
+            }
+        }
+        if (showsProgress_) {
+            err_ << "\n";
+        }
+    }
+
+private:
+    void stepPauses(fnd::HostTime now) {
+        if (resumeAt_ && now >= *resumeAt_) {
+            recorder_.resume();
+            resumeAt_.reset();
+        }
+        if (!resumeAt_ && nextPause_ < plan_.pauses.size() &&
+            recorder_.elapsedSeconds() >= plan_.pauses[nextPause_].atSeconds) {
+            recorder_.pause();
+            resumeAt_ = now.addingSeconds(plan_.pauses[nextPause_].lengthSeconds);
+            ++nextPause_;
+        }
+    }
+
+    const Plan& plan_;
+    rrc::ScreenRecorder& recorder_;
+    const SignalDescriptor& signals_;
+    std::ostream& err_;
+    const bool showsProgress_;
+    std::size_t nextPause_ = 0;
+    std::optional<fnd::HostTime> resumeAt_;
+};
+
+rrc::ScreenRecorderEnvironment makeEnvironment(fnd::RealMainLoop& mainLoop,
+                                               const rrc::AccessibilityTrustProtocol& trust,
+                                               const Target& target) {
+    rrc::X11StreamOptions streamOptions;
+    if (target.window) {
+        streamOptions.followedWindow = target.window->windowID;
+    }
+    return rrc::ScreenRecorderEnvironment{
+        mainLoop,
+        fnd::MonotonicHostClock::shared(),
+        trust,
+        rrc::makeX11ScreenStreamFactory(streamOptions),
+        rrc::H264AssetWriter::factory(),
+        rrc::makeSerialQueueFactory(),
+        rrc::CursorTracker::factory(),
+        [](const std::string&, const std::string&) -> std::unique_ptr<rrc::AudioRecorderProtocol> {
+            throw std::runtime_error("recording a microphone is not offered by this command");
+        }};
+}
+
+}  // namespace
+
+CLI::App* RecordCommand::addTo(CLI::App& app, Arguments& arguments) {
+    CLI::App* record = app.add_subcommand("record", "Record a display, window or area to MP4");
+    record->add_option("--display", arguments.display, "Display id (see list displays)");
+    record->add_option("--window", arguments.window, "X window id, decimal or 0x-hex");
+    record->add_option("--area", arguments.area,
+                       "X,Y,W,H in points from the display's top-left corner");
+    record->add_option("--duration", arguments.durationSeconds,
+                       "Seconds from the start, pauses included (default: until Ctrl-C)");
+    record->add_option("--pause", arguments.pauses,
+                       "AT:LENGTH: pause at AT seconds of recording time for LENGTH seconds");
+    record->add_flag("--show-cursor", arguments.showCursor, "Draw the pointer into the video");
+    record->add_option("--out", arguments.outputDirectory,
+                       "Output folder (created if missing; default: a new temporary folder)");
+    return record;
+}
+
+RecordCommand::RecordCommand(Arguments arguments, std::ostream& out, std::ostream& err)
+    : arguments_(std::move(arguments)), out_(out), err_(err) {}
+
+int RecordCommand::run() {
+    const SignalDescriptor signals;
+    OutputFolderGuard folder;
+    StdoutDiversion diversion;
+    std::shared_ptr<const rrc::ScreenRecorderConfig> config;
+    Target target;
+    Plan plan;
+    try {
+        plan = parsePlan(arguments_);
+        rrc::XcbConnection connection;
+        rrc::X11ShareableContent reader(connection);
+        const rrc::ShareableContent content = reader.read();
+        target = resolveTarget(plan, content, reader);
+        folder.prepare(plan.outputDirectory);
+        config = makeConfig(plan, target, content, folder.path());
+    } catch (const std::exception& error) {
+        err_ << "marlowind record: " << error.what() << std::endl;
+        return kUsageError;
+    }
+
+    err_ << "Recording into " << folder.path() << std::endl;
+    fnd::RealMainLoop mainLoop;
+    rrc::AtSpiAccessibilityTrust trust;
+    std::vector<rrc::FileInfo> manifest;
+    std::optional<std::string> failure;
+    // The recorder blocks while it starts and finishes, and it starts the cursor tracker on
+    // the main loop: the main thread runs the loop, a control thread drives the recording.
+    std::thread control([&] {
+        try {
+            rrc::ScreenRecorder recorder(config, nullptr, makeEnvironment(mainLoop, trust, target));
+            const fnd::HostTime start =
+                fnd::MonotonicHostClock::shared().now().addingSeconds(kStartDelaySeconds);
+            recorder.start(kStartDelaySeconds);
+            RecordingTimeline(plan, recorder, signals, err_).run(start);
+            manifest = recorder.finish();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        mainLoop.async([&mainLoop] { mainLoop.quit(); });
+    });
+    mainLoop.run();
+    control.join();
+    diversion.restore();
+    if (failure) {
+        err_ << "marlowind record: " << *failure << std::endl;
+        return kRecordingFailed;
+    }
+    folder.keep();
+    out_ << rrc::toJson(manifest).dump(2) << std::endl;
+    return kSuccess;
+}
+
+}  // namespace mw

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace mw {
+
+// "marlowind record": records a display, a window or an area of the X11 desktop to a real
+// output folder with the capture library, as the application does (start delay 0.5 s, the
+// application's own windows left out), and prints the manifest as a JSON array of FileInfo on
+// standard output.
+//
+//   marlowind record [--display N | --window ID | --area X,Y,W,H] [--duration SECONDS]
+//                    [--pause AT:LENGTH]... [--show-cursor] [--out DIR]
+//
+// --duration ends the recording that many seconds after its start, pauses included; without
+// it the recording runs until SIGINT or SIGTERM, which finish it cleanly. --pause pauses when
+// the recording time reaches AT seconds and resumes LENGTH seconds later. --area is in points
+// from the display's top-left corner; --window takes an X window id in decimal or 0x-hex (a
+// frame id as xwininfo may print it is accepted too). Standard error names the output folder
+// when the recording starts and, while recording, shows
+// the recording time once a second when it is a terminal; the library's diagnostic lines go
+// to standard error too, so that standard output holds only the manifest.
+//
+// Bad arguments (unknown display or window, an area outside the display or of zero size, an
+// unwritable folder, no X display) exit with 2 after one line on standard error, and a folder
+// the command created is removed again. A recording that fails exits with 1.
+//
+// THREADING CONTRACT: run() on the process's main thread, once; it runs the main loop while a
+// control thread drives the recorder, and blocks SIGINT and SIGTERM for its own handling.
+class RecordCommand {
+public:
+    static constexpr int kSuccess = 0;
+    static constexpr int kRecordingFailed = 1;
+    static constexpr int kUsageError = 2;
+    static constexpr double kStartDelaySeconds = 0.5;
+
+    struct Arguments {
+        std::string display;
+        std::string window;
+        std::string area;
+        std::string durationSeconds;
+        std::vector<std::string> pauses;
+        bool showCursor = false;
+        std::string outputDirectory;
+    };
+
+    // Adds the "record" subcommand to `app`, storing its options in `arguments`.
+    static CLI::App* addTo(CLI::App& app, Arguments& arguments);
+
+    RecordCommand(Arguments arguments, std::ostream& out, std::ostream& err);
+    int run();
+
+private:
+    Arguments arguments_;
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+}  // namespace mw
