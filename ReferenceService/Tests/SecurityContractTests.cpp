@@ -128,7 +128,9 @@ TEST_F(SecurityContractTest, RequestBodiesAreBounded) {
     HttpAnswer bigLogout =
         curl.post(service.url("/api/auth/session/logout"), std::string((1 << 20) + 10, 'x'));
     EXPECT_EQ(bigLogout.status, 413);
-    HttpAnswer longPath = curl.get(service.url("/" + std::string(9000, 'a')));
+    std::string longPathText(9001, 'a');
+    longPathText.front() = '/';
+    HttpAnswer longPath = curl.get(service.url(longPathText));
     EXPECT_EQ(longPath.status, 414);
 }
 

@@ -73,7 +73,7 @@ TEST(UploadInfoValidatorTests, RefusesBrokenDescriptionsWithAReason) {
         {"tooManyFiles",
          [](json& b) {
              for (int i = 0; i < 10001; ++i) {
-                 b["files"].push_back({{"filename", "f" + std::to_string(i)},
+                 b["files"].push_back({{"filename", "screenshot_" + std::to_string(i) + ".png"},
                                        {"filesize", 1},
                                        {"type", "screenshot"}});
              }
