@@ -141,16 +141,29 @@ TEST_F(PulseAudioBackendTest, AnUnknownSourceIsAnError) {
 }
 
 // A server of its own, because this test ends it.
-TEST(PulseAudioBackend, TheServerGoingAwayEmptiesTheListAndNoServerIsAnError) {
+TEST(PulseAudioBackend, TheServerGoingAwayEmptiesTheListUntilItIsBack) {
     PulseAudioServer server;
     PulseAudioBackend backend;
     std::atomic<int> changes{0};
     auto observation = backend.observeSourcesChanged([&] { ++changes; });
-    ASSERT_FALSE(backend.sources().empty());
+    ASSERT_TRUE(listed(backend, PulseAudioServer::kMicrophoneName));
+
     server.kill();
     EXPECT_TRUE(waitFor([&] { return backend.sources().empty(); }));
     EXPECT_GE(changes.load(), 1);
-    EXPECT_THROW(PulseAudioBackend{}, AudioCaptureError);
+    EXPECT_THROW(PulseAudioBackend{}, AudioCaptureError) << "no server to connect to";
+    EXPECT_THROW(backend.openStream(PulseAudioServer::kMicrophoneName, {}), AudioCaptureError);
+
+    // The sound service restarts (as pipewire-pulse does on an update): the backend
+    // reconnects by itself and records again.
+    const int changesWhileGone = changes.load();
+    server.restart();
+    ASSERT_TRUE(waitFor([&] { return listed(backend, PulseAudioServer::kMicrophoneName); }));
+    EXPECT_GT(changes.load(), changesWhileGone);
+    StreamLog log;
+    auto stream = backend.openStream(PulseAudioServer::kMicrophoneName, log.handlers());
+    stream->start();
+    EXPECT_TRUE(waitFor([&] { return log.count() >= 3; }));
 }
 
 }  // namespace

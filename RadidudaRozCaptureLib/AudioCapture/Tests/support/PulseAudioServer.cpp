@@ -23,7 +23,21 @@ PulseAudioServer::PulseAudioServer() {
     std::filesystem::create_directories(directory_ + "/home");
     std::filesystem::create_directories(directory_ + "/runtime");
     socketPath_ = directory_ + "/native";
+    startProcesses();
+    ::setenv("PULSE_SERVER", ("unix:" + socketPath_).c_str(), 1);
+    // The client library would otherwise keep its runtime files and cookie under the user's
+    // home.
+    ::setenv("PULSE_RUNTIME_PATH", (directory_ + "/runtime").c_str(), 1);
+    ::setenv("PULSE_COOKIE", (directory_ + "/cookie").c_str(), 1);
+}
 
+void PulseAudioServer::restart() {
+    kill();
+    std::filesystem::remove(socketPath_);
+    startProcesses();
+}
+
+void PulseAudioServer::startProcesses() {
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{
             "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--system=false",
@@ -62,17 +76,13 @@ PulseAudioServer::PulseAudioServer() {
         server_.reset();
         throw std::runtime_error("PulseAudio did not start: " + lastError + "\n" + text);
     }
-    ::setenv("PULSE_SERVER", ("unix:" + socketPath_).c_str(), 1);
-    // The client library would otherwise keep its runtime files and cookie under the user's
-    // home.
-    ::setenv("PULSE_RUNTIME_PATH", (directory_ + "/runtime").c_str(), 1);
-    ::setenv("PULSE_COOKIE", (directory_ + "/cookie").c_str(), 1);
 
     // A null sink that nobody listens to renders two seconds at a time, so the first stream
     // on its monitor waits up to that long for its first buffer. A hardware microphone
     // delivers at once; a low-latency reader on the monitor makes the sink behave like one,
     // and the server counts as started once that reader receives data.
     const std::string keeperOutput = directory_ + "/keeper.raw";
+    std::filesystem::remove(keeperOutput);
     latencyKeeper_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"parec", "--raw", "--latency-msec=10", "--format=u8",
                                  "--channels=1", "--rate=8000",

@@ -40,6 +40,8 @@ public:
     // float) into the sink until the returned process is destroyed.
     std::unique_ptr<ChildProcess> playTone(float amplitude, double seconds = 20.0);
 
+    // Starts the server again on the same socket, as a restarted sound service would be.
+    void restart();
     // Stops the server at once (the audio service going away).
     void kill() {
         latencyKeeper_.reset();
@@ -48,6 +50,7 @@ public:
     const std::string& directory() const { return directory_; }
 
 private:
+    void startProcesses();
     std::map<std::string, std::string> environment() const;
     std::string pactl(const std::vector<std::string>& arguments) const;
 

@@ -7,28 +7,23 @@
 
 namespace rrc {
 
-PulseAudioBackend::PulseAudioBackend(const std::string& applicationName) {
+PulseAudioBackend::PulseAudioBackend(const std::string& applicationName)
+    : applicationName_(applicationName) {
     mainloop_.reset(pa_threaded_mainloop_new());
     if (!mainloop_) {
         throw AudioCaptureError("Cannot create the PulseAudio main loop");
     }
-    context_.reset(
-        pa_context_new(pa_threaded_mainloop_get_api(mainloop_.get()), applicationName.c_str()));
-    if (!context_) {
-        throw AudioCaptureError("Cannot create the PulseAudio context");
-    }
-    pa_context_set_state_callback(context_.get(), &PulseAudioBackend::onContextState, this);
-    pa_context_set_subscribe_callback(context_.get(), &PulseAudioBackend::onSubscriptionEvent,
-                                      this);
-    if (pa_context_connect(context_.get(), nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-        throw AudioCaptureError(std::string("Cannot connect to the sound server: ") +
-                                pa_strerror(pa_context_errno(context_.get())));
+    if (!connectContext(PA_CONTEXT_NOFLAGS)) {
+        throw AudioCaptureError(
+            std::string("Cannot connect to the sound server: ") +
+            (context_ ? pa_strerror(pa_context_errno(context_.get())) : "no context"));
     }
     if (pa_threaded_mainloop_start(mainloop_.get()) < 0) {
         throw AudioCaptureError("Cannot start the PulseAudio main loop");
     }
 
     pulse::MainloopLock lock(mainloop_.get());
+    // Ready means subscribed and the first list requested (onContextState).
     while (connectionState_ == ConnectionState::connecting) {
         pa_threaded_mainloop_wait(mainloop_.get());
     }
@@ -39,28 +34,75 @@ PulseAudioBackend::PulseAudioBackend(const std::string& applicationName) {
         context_.reset();
         throw AudioCaptureError("Cannot connect to the sound server: " + reason);
     }
-    pulse::OperationPtr subscribe(
-        pa_context_subscribe(context_.get(), PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr));
-    requestSourceList();
     while (listRequestsInFlight_ > 0 && connectionState_ == ConnectionState::ready) {
         pa_threaded_mainloop_wait(mainloop_.get());
     }
+    started_ = true;
 }
 
 PulseAudioBackend::~PulseAudioBackend() {
     {
         pulse::MainloopLock lock(mainloop_.get());
+        if (reconnectTimer_ != nullptr) {
+            pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_.get());
+            api->time_free(reconnectTimer_);
+            reconnectTimer_ = nullptr;
+        }
         context_.reset();
     }
     mainloop_.reset();
 }
 
+bool PulseAudioBackend::connectContext(pa_context_flags_t flags) {
+    // A replaced context is disconnected here; streams made on it keep their own reference.
+    context_.reset(
+        pa_context_new(pa_threaded_mainloop_get_api(mainloop_.get()), applicationName_.c_str()));
+    if (!context_) {
+        return false;
+    }
+    connectionState_ = ConnectionState::connecting;
+    listRequestsInFlight_ = 0;
+    incomingSources_.clear();
+    pa_context_set_state_callback(context_.get(), &PulseAudioBackend::onContextState, this);
+    pa_context_set_subscribe_callback(context_.get(), &PulseAudioBackend::onSubscriptionEvent,
+                                      this);
+    return pa_context_connect(context_.get(), nullptr, flags, nullptr) >= 0;
+}
+
+void PulseAudioBackend::scheduleReconnect() {
+    if (reconnectTimer_ != nullptr) {
+        return;
+    }
+    // libpulse's time events take wall-clock times.
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, static_cast<pa_usec_t>(kReconnectIntervalSeconds) * PA_USEC_PER_SEC);
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_.get());
+    reconnectTimer_ = api->time_new(api, &when, &PulseAudioBackend::onReconnectTimer, this);
+}
+
+void PulseAudioBackend::onReconnectTimer(pa_mainloop_api* api, pa_time_event* event,
+                                         const struct timeval* /*time*/, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    api->time_free(event);
+    backend->reconnectTimer_ = nullptr;
+    // No autospawn here: a server that went away is not started behind the user's back.
+    if (!backend->connectContext(PA_CONTEXT_NOAUTOSPAWN)) {
+        backend->connectionState_ = ConnectionState::failed;
+        backend->scheduleReconnect();
+    }
+}
+
 void PulseAudioBackend::onContextState(pa_context* context, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     switch (pa_context_get_state(context)) {
-        case PA_CONTEXT_READY:
+        case PA_CONTEXT_READY: {
             backend->connectionState_ = ConnectionState::ready;
+            pulse::OperationPtr subscribe(
+                pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr));
+            backend->requestSourceList();
             break;
+        }
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED: {
             const bool wasReady = backend->connectionState_ == ConnectionState::ready;
@@ -72,6 +114,9 @@ void PulseAudioBackend::onContextState(pa_context* context, void* self) {
                     backend->sources_.clear();
                 }
                 backend->notifyObservers();
+            }
+            if (backend->started_) {
+                backend->scheduleReconnect();
             }
             break;
         }

@@ -28,6 +28,12 @@ struct ContextDeleter {
     }
 };
 
+// A reference a stream keeps on the context it was made for, so a context the backend has
+// replaced after a reconnect stays valid while old streams still point at it.
+struct ContextReferenceDeleter {
+    void operator()(pa_context* context) const { pa_context_unref(context); }
+};
+
 struct StreamDeleter {
     void operator()(pa_stream* stream) const { pa_stream_unref(stream); }
 };
@@ -38,6 +44,7 @@ struct OperationDeleter {
 
 using ThreadedMainloopPtr = std::unique_ptr<pa_threaded_mainloop, ThreadedMainloopDeleter>;
 using ContextPtr = std::unique_ptr<pa_context, ContextDeleter>;
+using ContextReference = std::unique_ptr<pa_context, ContextReferenceDeleter>;
 using StreamPtr = std::unique_ptr<pa_stream, StreamDeleter>;
 using OperationPtr = std::unique_ptr<pa_operation, OperationDeleter>;
 

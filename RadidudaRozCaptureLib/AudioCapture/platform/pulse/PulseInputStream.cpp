@@ -18,7 +18,7 @@ constexpr pa_usec_t kFragmentMicroseconds = 20'000;
 PulseInputStream::PulseInputStream(pa_threaded_mainloop* mainloop, pa_context* context,
                                    AudioSourceInfo source, AudioStreamHandlers handlers)
     : mainloop_(mainloop),
-      context_(context),
+      context_(pa_context_ref(context)),
       source_(std::move(source)),
       handlers_(std::move(handlers)) {}
 
@@ -36,7 +36,7 @@ void PulseInputStream::start() {
         // The server fixes rate and channels to the source's own, so nothing is converted
         // twice; the float format keeps levels above full scale intact.
         pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, 2};
-        stream_.reset(pa_stream_new(context_, "Microphone", &spec, nullptr));
+        stream_.reset(pa_stream_new(context_.get(), "Microphone", &spec, nullptr));
         if (!stream_) {
             connectFailed = true;
         } else {

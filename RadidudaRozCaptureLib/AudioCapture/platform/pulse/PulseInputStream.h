@@ -43,7 +43,7 @@ private:
     void releaseStream();
 
     pa_threaded_mainloop* mainloop_;
-    pa_context* context_;
+    pulse::ContextReference context_;
     AudioSourceInfo source_;
     AudioStreamHandlers handlers_;
     pulse::StreamPtr stream_;
