@@ -52,6 +52,10 @@ int runOnMainLoop(
             });
         });
         mainLoop.run();
+        // Let the clean-up the command posted on its way out run (it lets go of the services
+        // and so of the session) before the session and the loop go away.
+        mainLoop.async([&mainLoop] { mainLoop.quit(); });
+        mainLoop.run();
     }
     return exitCode;
 }
