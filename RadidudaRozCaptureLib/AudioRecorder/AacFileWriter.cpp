@@ -108,6 +108,14 @@ bool AacFileWriter::configureResampler(int sampleRate, int channelCount) {
     if (result < 0) {
         return fail("cannot configure the resampler", result);
     }
+    if (channelCount == 1) {
+        // A mono microphone goes to both channels at its own level; the library's default
+        // spreads a centre channel at -3 dB, which would make every mono recording quieter.
+        const double bothChannels[kChannelCount] = {1.0, 1.0};
+        if ((result = swr_set_matrix(resampler.get(), bothChannels, 1)) < 0) {
+            return fail("cannot route the mono input", result);
+        }
+    }
     if ((result = swr_init(resampler.get())) < 0) {
         return fail("cannot start the resampler", result);
     }

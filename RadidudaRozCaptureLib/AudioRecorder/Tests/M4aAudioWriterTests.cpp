@@ -81,3 +81,31 @@ TEST_F(M4aAudioWriterTest, OtherSettingsOrAnUnwritableFolderFailCreation) {
 
 }  // namespace
 }  // namespace rrc
+
+namespace rrc {
+namespace {
+
+TEST(M4aAudioWriterChannels, AMonoMicrophoneFillsBothChannelsAtFullLevel) {
+    testing::TemporaryDirectory folder;
+    const std::string path = folder.file("audio.m4a");
+    M4aAudioWriter writer(path, AudioEncoderSettings{});
+    writer.startWriting();
+    writer.startSession(at(0.0));
+    AudioSampleBuffer mono = tone(1.0, 0.5F);
+    for (std::size_t i = 0; i < mono.samples.size() / 2; ++i) {
+        mono.samples[i] = mono.samples[i * 2];
+    }
+    mono.samples.resize(mono.samples.size() / 2);
+    mono.channelCount = 1;
+    ASSERT_TRUE(writer.append(mono, at(0.0)));
+    writer.markAsFinished();
+    writer.endSession(at(1.0));
+    writer.finishWriting();
+
+    const auto file = testing::AudioFileReadBack::read(path);
+    EXPECT_EQ(file.channelCount, 2);
+    EXPECT_NEAR(file.rms(0.1, 0.9), 0.5, 0.03) << "not 3 dB down";
+}
+
+}  // namespace
+}  // namespace rrc
