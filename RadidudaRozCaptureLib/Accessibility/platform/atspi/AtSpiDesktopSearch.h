@@ -1,0 +1,55 @@
+#pragma once
+
+#include "RadidudaRozCaptureLib/Accessibility/AXError.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiSession.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/GObjectRef.h"
+
+#include <atspi/atspi.h>
+
+#include <memory>
+
+namespace rrc {
+
+// The outcome of finding one element: the element, or the failure (noValue when the search
+// went well but found nothing).
+//
+// THREADING CONTRACT: plain value; the element is used on the session's thread.
+struct AtSpiFound {
+    AXError error = AXError::noValue;
+    GObjectRef<AtspiAccessible> accessible;
+};
+
+// The two searches of the desktop's tree.
+// - Element at a point: AT-SPI has no stacking order, so the top-level window under the point
+//   is the active one when it holds the point, otherwise the first showing, not minimized
+//   window that does, latest application and latest window first (dialogs and newly opened
+//   windows lie above older ones). From that window the search descends through each
+//   element's child at the point to the deepest one.
+// - Focused element: the source of the last focus event while it still has the focused state;
+//   otherwise the element in the focused state inside an active window, asked of the window's
+//   collection interface in one call.
+// An application that runs into the deadline is skipped (and paused by the session); when
+// nothing else is found the search reports cannotComplete, so the record counts as failed.
+//
+// THREADING CONTRACT: as AtSpiSession.
+class AtSpiDesktopSearch {
+public:
+    explicit AtSpiDesktopSearch(std::shared_ptr<AtSpiSession> session);
+
+    // (xPixels, yPixels): AT-SPI screen coordinates.
+    AtSpiFound elementAt(int xPixels, int yPixels);
+    AtSpiFound focusedElement();
+
+private:
+    AtSpiFound topLevelWindowAt(int xPixels, int yPixels);
+    AtSpiFound deepestChildAt(GObjectRef<AtspiAccessible> window, int xPixels, int yPixels);
+    bool stillFocused(AtspiAccessible* accessible);
+    AtSpiFound focusedInActiveWindows();
+    AtSpiFound focusedInside(AtspiAccessible* window);
+    GObjectRef<AtspiAccessible> childAt(AtspiAccessible* parent, int index, AXError& error);
+    int childCount(AtspiAccessible* parent, AXError& error);
+
+    std::shared_ptr<AtSpiSession> session_;
+};
+
+}  // namespace rrc
