@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,11 +15,13 @@
 #include "Foundation/Concurrency/RealMainLoop.h"
 #include "Foundation/Logging/Log.h"
 #include "Foundation/Logging/MemoryLogSink.h"
+#include "Marlowind/Service/CommandLine/ServiceCommands.h"
 #include "Marlowind/Service/CommandLine/ServiceExitCode.h"
 #include "Marlowind/Service/CommandLine/SessionCommands.h"
 #include "Marlowind/Service/CommandLine/UploadCommand.h"
 #include "Marlowind/Service/CommandLine/WorkspacesCommand.h"
 #include "Marlowind/Service/Http/curl/CurlHttpSession.h"
+#include "Marlowind/Service/Keychain/FileSecretStore.h"
 #include "Marlowind/Service/Keychain/InMemorySecretStore.h"
 #include "Marlowind/Service/Keychain/KeychainManager.h"
 #include "Marlowind/Service/Session/AuthorizationService.h"
@@ -529,6 +532,37 @@ TEST_F(RealCommandTest, UploadSucceedsOnlyWhenEveryFileArrived) {
     EXPECT_NE(commandErr.str().find("marlowind: upload failed; the folder is kept: "),
               std::string::npos)
         << commandErr.str();
+}
+
+TEST_F(RealCommandTest, TheCommandLineSignsInAndUploadsWithTheFileKeychain) {
+    environment.set("MW_KEYCHAIN", "file");
+    environment.set("XDG_DATA_HOME", (root / "xdg").string());
+    environment.set("MW_CA_FILE", service->caFile().string());
+    std::ofstream(root / "recording" / "capture.mp4") << "video";
+    std::ofstream(root / "manifest.json")
+        << R"([{"filename":"capture.mp4","filesize":5,"type":"video"}])";
+    const auto runLine = [](std::vector<std::string> words) {
+        CLI::App app{"test", "marlowind"};
+        ServiceCommandArguments arguments;
+        addServiceCommands(app, arguments);
+        std::reverse(words.begin(), words.end());
+        app.parse(words);
+        return runServiceCommands(app, arguments);
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runLine({"open-url", service->signInCallbackAddress()}), ServiceExitCode::success);
+    EXPECT_EQ(runLine({"upload", (root / "recording").string(), "--manifest",
+                       (root / "manifest.json").string(), "--title", "CLI"}),
+              ServiceExitCode::success);
+    EXPECT_EQ(runLine({"logout"}), ServiceExitCode::success);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("signed in as Demo User <demo@marlowind.local>\n"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("uploaded 1 files: https://"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("signed out\n"), std::string::npos) << printed;
+    EXPECT_EQ(FileSecretStore(FileSecretStore::defaultPath())
+                  .lookup("com.marlowind.recorder-session", "session_id"),
+              std::nullopt);
 }
 
 }  // namespace
