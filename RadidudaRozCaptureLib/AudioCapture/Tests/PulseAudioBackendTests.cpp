@@ -166,5 +166,18 @@ TEST(PulseAudioBackend, TheServerGoingAwayEmptiesTheListUntilItIsBack) {
     EXPECT_TRUE(waitFor([&] { return log.count() >= 3; }));
 }
 
+TEST(PulseAudioBackend, AnApplicationStartedBeforeTheSoundServerSeesItsSourcesLater) {
+    PulseAudioServer server;
+    server.kill();
+    PulseAudioBackend backend(PulseAudioBackend::ConnectPolicy::keepTrying);
+    EXPECT_TRUE(backend.sources().empty());
+    std::atomic<int> changes{0};
+    auto observation = backend.observeSourcesChanged([&] { ++changes; });
+
+    server.restart();
+    ASSERT_TRUE(waitFor([&] { return listed(backend, PulseAudioServer::kMicrophoneName); }));
+    EXPECT_GE(changes.load(), 1);
+}
+
 }  // namespace
 }  // namespace rrc

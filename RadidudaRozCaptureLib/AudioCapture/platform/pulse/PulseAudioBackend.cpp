@@ -7,13 +7,14 @@
 
 namespace rrc {
 
-PulseAudioBackend::PulseAudioBackend(const std::string& applicationName)
+PulseAudioBackend::PulseAudioBackend(ConnectPolicy policy, const std::string& applicationName)
     : applicationName_(applicationName) {
     mainloop_.reset(pa_threaded_mainloop_new());
     if (!mainloop_) {
         throw AudioCaptureError("Cannot create the PulseAudio main loop");
     }
-    if (!connectContext(PA_CONTEXT_NOFLAGS)) {
+    const bool connecting = connectContext(PA_CONTEXT_NOFLAGS);
+    if (!connecting && policy == ConnectPolicy::failFast) {
         throw AudioCaptureError(
             std::string("Cannot connect to the sound server: ") +
             (context_ ? pa_strerror(pa_context_errno(context_.get())) : "no context"));
@@ -24,10 +25,16 @@ PulseAudioBackend::PulseAudioBackend(const std::string& applicationName)
 
     pulse::MainloopLock lock(mainloop_.get());
     // Ready means subscribed and the first list requested (onContextState).
-    while (connectionState_ == ConnectionState::connecting) {
+    while (connecting && connectionState_ == ConnectionState::connecting) {
         pa_threaded_mainloop_wait(mainloop_.get());
     }
-    if (connectionState_ == ConnectionState::failed) {
+    if (!connecting || connectionState_ == ConnectionState::failed) {
+        if (policy == ConnectPolicy::keepTrying) {
+            started_ = true;
+            connectionState_ = ConnectionState::failed;
+            scheduleReconnect();
+            return;
+        }
         const std::string reason = pa_strerror(pa_context_errno(context_.get()));
         // The context goes first, with the lock held, so no callback reaches this half-built
         // object while the loop stops.

@@ -24,9 +24,15 @@ namespace rrc {
 // stream takes the lock, which is what guarantees that no handler of it runs afterwards.
 class PulseAudioBackend final : public AudioCaptureBackend {
 public:
-    // Connects to the user's sound server (PULSE_SERVER when set) and reads the source list;
-    // throws AudioCaptureError when there is no server to talk to.
-    explicit PulseAudioBackend(const std::string& applicationName = "Marlowind");
+    // What the constructor does when no server answers: fail (commands that need the server
+    // now), or start with no sources and keep trying every second (the application, whose
+    // sound service may start after it).
+    enum class ConnectPolicy { failFast, keepTrying };
+
+    // Connects to the user's sound server (PULSE_SERVER when set) and reads the source list.
+    // With failFast, throws AudioCaptureError when there is no server to talk to.
+    explicit PulseAudioBackend(ConnectPolicy policy = ConnectPolicy::failFast,
+                               const std::string& applicationName = "Marlowind");
     ~PulseAudioBackend() override;
     PulseAudioBackend(const PulseAudioBackend&) = delete;
     PulseAudioBackend& operator=(const PulseAudioBackend&) = delete;
