@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "Foundation/Concurrency/RealMainLoop.h"
 #include "Marlowind/Audio/AudioManager.h"
+#include "Marlowind/Audio/ListMicrophonesCommand.h"
 #include "RadidudaRozCaptureLib/AudioCapture/Tests/support/PulseAudioServer.h"
 #include "RadidudaRozCaptureLib/AudioCapture/Tests/support/WaitFor.h"
 #include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
@@ -143,6 +145,15 @@ TEST_F(PulseAudioManagerTest, AnUnpluggedMicrophoneEndsMonitoringWithZero) {
     server.unloadModule(module);
     ASSERT_TRUE(waitFor([&] { return levelsSoFar().back() == 0.0F; }, 5.0));
     EXPECT_EQ(mainLoop.sync([this] { return manager->currentDevice(); }), std::nullopt);
+}
+
+TEST_F(PulseAudioManagerTest, ListMicrophonesPrintsTheServersMicrophones) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(ListMicrophonesCommand::runOnSoundServer(out, err), ListMicrophonesCommand::kSuccess);
+    EXPECT_EQ(out.str(), std::string(PulseAudioServer::kMicrophoneName) + "\t" +
+                             PulseAudioServer::kMicrophoneDescription + "\n");
+    EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace
