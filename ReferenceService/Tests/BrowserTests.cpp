@@ -64,7 +64,7 @@ private:
     std::optional<std::string> sessionId_;
 };
 
-class BrowserTest : public testing::Test {
+class ServiceBrowserTest : public testing::Test {
 protected:
     void SetUp() override {
         binary_ = CdpBrowser::chromium();
@@ -94,7 +94,7 @@ protected:
     TempDirectory profile_;
 };
 
-TEST_F(BrowserTest, SigningInThroughTheFormReturnsToTheCallbackWithASessionId) {
+TEST_F(ServiceBrowserTest, SigningInThroughTheFormReturnsToTheCallbackWithASessionId) {
     CallbackReceiver callback;
     TestService service({false, callback.url()});
     TestUser alice = service.addUser("alice@example.com");
@@ -153,7 +153,7 @@ RecordingFiles makeRecordingFiles(const std::filesystem::path& folder) {
     return files;
 }
 
-TEST_F(BrowserTest, TheEditorPlaysTheVideoAndDrawsTheClicksOverIt) {
+TEST_F(ServiceBrowserTest, TheEditorPlaysTheVideoAndDrawsTheClicksOverIt) {
     TestService service;
     TestUser alice = service.addUser("alice@example.com");
     RecordingFiles files = makeRecordingFiles(profile_.path());
