@@ -7,9 +7,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
+#include "Foundation/Concurrency/VirtualMainLoop.h"
+#include "Foundation/Logging/Log.h"
+#include "Foundation/Logging/MemoryLogSink.h"
+#include "Marlowind/Service/CommandLine/LoginCommand.h"
 #include "Marlowind/Service/CommandLine/ServiceCommands.h"
 #include "Marlowind/Service/CommandLine/ServiceExitCode.h"
+#include "Marlowind/Service/Keychain/InMemorySecretStore.h"
+#include "Marlowind/Service/Keychain/KeychainManager.h"
+#include "Marlowind/Service/Tests/Support/FakeHttpSession.h"
 #include "Marlowind/Service/Tests/Support/ScopedEnvironment.h"
 
 namespace mw {
@@ -66,6 +74,65 @@ TEST(ServiceCommandLine, WhoamiWithoutASessionSaysSoWithItsExitCode) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "marlowind: not signed in (run: marlowind login)\n");
     std::filesystem::remove_all(home);
+}
+
+class LoginCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        environment.set("MW_SERVER", std::nullopt);
+        environment.set("MW_API_HOST", "localhost:9443");
+        session->setResponder([](const HttpRequest&) {
+            return test::FakeHttpSession::status(
+                200, R"({"email":"demo@marlowind.local","currentWorkspaceRole":"owner",)"
+                     R"("currentWorkspaceUid":"w","isOnboardingCompleted":true,"uid":"u",)"
+                     R"("isEmailVerified":true,"firstName":"Demo","lastName":"User"})");
+        });
+    }
+
+    test::ScopedEnvironment environment;
+    fnd::VirtualMainLoop loop;
+    std::shared_ptr<test::FakeHttpSession> session = std::make_shared<test::FakeHttpSession>(loop);
+    std::ostringstream out;
+    std::ostringstream err;
+    std::shared_ptr<KeychainManager> keychain =
+        std::make_shared<KeychainManager>(std::make_shared<InMemorySecretStore>(), out);
+    std::vector<std::string> opened;
+    ServiceCommandContext context{
+        loop,
+        session,
+        keychain,
+        std::make_shared<fnd::Log>(fnd::Log::Category::network,
+                                   std::make_shared<fnd::MemoryLogSink>()),
+        out,
+        err,
+        [this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        }};
+    std::optional<int> exitCode;
+};
+
+TEST_F(LoginCommandTest, OpensTheSignInPageAndWaitsForTheCallbackToStoreASession) {
+    LoginCommand::start(context, 30, [this](int code) { exitCode = code; });
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/auth/login?action=recorder"), std::string::npos);
+    loop.advance(5);
+    EXPECT_FALSE(exitCode);
+    EXPECT_TRUE(session->sent().empty()) << "nothing is asked before a session is stored";
+    keychain->setSessionId(std::string("sid"));  // what "open-url" does in its own process
+    loop.advance(1);
+    ASSERT_EQ(exitCode, ServiceExitCode::success);
+    EXPECT_EQ(out.str(), "Demo User <demo@marlowind.local>\n");
+    EXPECT_EQ(session->sent().size(), 1u);
+}
+
+TEST_F(LoginCommandTest, GivesUpAfterItsTimeOut) {
+    LoginCommand::start(context, 3, [this](int code) { exitCode = code; });
+    loop.advance(2.5);
+    EXPECT_FALSE(exitCode);
+    loop.advance(1);
+    EXPECT_EQ(exitCode, ServiceExitCode::notSignedIn);
+    EXPECT_NE(err.str().find("marlowind: the sign-in did not finish in time"), std::string::npos);
 }
 
 }  // namespace
