@@ -154,6 +154,7 @@ TEST_F(FaultPlanContractTest, SignInAndEditorPagesCanFailToo) {
 TEST_F(FaultPlanContractTest, ABrokenPlanScriptsNothing) {
     service.setFaults(json::parse(R"([{"endpoint": "teapot", "status": 418}])"));
     EXPECT_EQ(me().status, 200);
+    EXPECT_TRUE(service.waitForLog("the fault plan is not used: fault 0: unknown \"endpoint\""));
 }
 
 }  // namespace

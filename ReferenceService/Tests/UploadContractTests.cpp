@@ -3,6 +3,7 @@
 #include "ReferenceService/Core/Security/Sha256.h"
 #include "ReferenceService/Core/Upload/ActiveUploads.h"
 #include "ReferenceService/Core/Upload/ChunkRules.h"
+#include "ReferenceService/Tests/Support/RawTlsConnection.h"
 #include "ReferenceService/Tests/Support/TestService.h"
 
 namespace mws::test {
@@ -273,6 +274,28 @@ TEST_F(UploadContractTest, AWholeRecordingArrivesIntactFileByFile) {
         {CurlClient::cookieHeader(session), "Range: bytes=100-199"});
     EXPECT_EQ(range.status, 206);
     EXPECT_EQ(range.body, files["capture.mp4"].substr(100, 100));
+}
+
+TEST_F(UploadContractTest, ASecondRequestForAFileBeingWrittenIsRefused) {
+    std::string bytes = patternBytes(1000);
+    CreatedRecording recording = create({describedFile("capture.mp4", 1000, "video")});
+    const std::string& url = recording.uploadUrls.at("capture.mp4");
+    const std::string path = url.substr(url.find("/api/upload/"));
+
+    // The first request sends its headers and half its body, then waits.
+    RawTlsConnection slow(service.caFile(), service.service().port());
+    slow.send("PUT " + path + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1000\r\n" +
+              rangeHeader(0, 999, 1000) + "\r\n\r\n" + bytes.substr(0, 500));
+    ASSERT_TRUE(service.waitForLog("receiving capture.mp4 of recording " + recording.uid));
+
+    HttpAnswer second = curl.put(url, bytes, {rangeHeader(0, 999, 1000)});
+    EXPECT_EQ(second.status, 409);
+
+    slow.send(bytes.substr(500));
+    std::string answer = slow.readAnswer();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    EXPECT_EQ(Sha256::hexOfFile(service.storedFile(recording.uid, "capture.mp4")),
+              Sha256::hex(bytes));
 }
 
 TEST(ActiveUploadsTests, OneRequestAtATimePerFile) {

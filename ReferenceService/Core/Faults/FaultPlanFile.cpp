@@ -4,7 +4,9 @@
 
 namespace mws {
 
-FaultPlanFile::FaultPlanFile(std::filesystem::path path) : path_(std::move(path)) {}
+FaultPlanFile::FaultPlanFile(std::filesystem::path path,
+                             std::function<void(const std::string&)> onRefused)
+    : path_(std::move(path)), onRefused_(std::move(onRefused)) {}
 
 std::optional<FaultRule> FaultPlanFile::match(const FaultRequest& request) {
     std::lock_guard lock(mutex_);
@@ -40,6 +42,9 @@ void FaultPlanFile::reloadIfChanged() {
     } catch (const std::exception& exception) {
         plan_ = FaultPlan();
         lastError_ = exception.what();
+        if (onRefused_) {
+            onRefused_(lastError_);
+        }
     }
 }
 

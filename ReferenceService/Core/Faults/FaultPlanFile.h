@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@ namespace mws {
 // THREADING CONTRACT: match() may be called from any thread.
 class FaultPlanFile {
 public:
-    explicit FaultPlanFile(std::filesystem::path path);
+    // `onRefused` hears the reason whenever a new version of the file cannot be used.
+    FaultPlanFile(std::filesystem::path path,
+                  std::function<void(const std::string&)> onRefused = nullptr);
 
     std::optional<FaultRule> match(const FaultRequest& request);
     // The reason the file was last refused; "" when it was read.
@@ -26,6 +29,7 @@ private:
     void reloadIfChanged();
 
     std::filesystem::path path_;
+    std::function<void(const std::string&)> onRefused_;
     std::mutex mutex_;
     std::optional<std::filesystem::file_time_type> modified_;
     std::uintmax_t size_ = 0;

@@ -76,7 +76,12 @@ void signIn(ServiceContext& context, const Request& request, Response& response)
     }
     std::optional<UserRecord> user =
         context.store.findUserByEmail(request.get_param_value("email"));
-    if (!user || !PasswordHasher::verify(request.get_param_value("password"), user->passwordHash)) {
+    // An unknown address costs the same hashing as a wrong password, so the answer's timing
+    // does not tell which addresses have accounts.
+    static const std::string unknownUserHash = PasswordHasher::hash("unknown user");
+    const std::string& storedHash = user ? user->passwordHash : unknownUserHash;
+    bool passwordMatches = PasswordHasher::verify(request.get_param_value("password"), storedHash);
+    if (!user || !passwordMatches) {
         context.log.info("a sign-in failed");
         return sendPage(response, 401, loginPage(action, next, "Wrong e-mail or password."));
     }

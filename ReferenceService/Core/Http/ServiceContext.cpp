@@ -17,7 +17,10 @@ ServiceContext::ServiceContext(ServiceConfig serviceConfig, std::shared_ptr<fnd:
       sessions(store, config.sessionLifetimeSeconds),
       log(fnd::LogCategory::named("ReferenceService"), std::move(sink)) {
     if (config.faultPlanPath) {
-        faults_ = std::make_unique<FaultPlanFile>(*config.faultPlanPath);
+        faults_ = std::make_unique<FaultPlanFile>(
+            *config.faultPlanPath, [this](const std::string& reason) {
+                log.error("the fault plan is not used: " + reason);
+            });
     }
 }
 

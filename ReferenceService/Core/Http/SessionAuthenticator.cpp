@@ -27,6 +27,8 @@ std::optional<UserRecord> SessionAuthenticator::userOf(const httplib::Request& r
 
 std::string SessionAuthenticator::startSession(std::int64_t userId) {
     std::string sessionId = TokenGenerator::secretToken();
+    // Expired sessions can never be used again; dropping them here keeps the table small.
+    store_.deleteExpiredSessions(nowSeconds());
     store_.createSession(userId, Sha256::hex(sessionId), nowSeconds() + lifetimeSeconds_);
     return sessionId;
 }

@@ -144,6 +144,8 @@ private:
             context_.log.error("cannot open a file of recording " + upload.recordingUid);
             return refuseDrained(500, "the file cannot be written");
         }
+        context_.log.info("receiving " + upload.filename + " of recording " + upload.recordingUid +
+                          " from byte " + std::to_string(upload.receivedBytes));
         ChunkSink sink(fd.get(), ChunkSink::Mode::append, upload.receivedBytes);
         bool received =
             reader_([&sink](const char* data, size_t size) { return sink.consume(data, size); });

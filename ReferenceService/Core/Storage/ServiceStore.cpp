@@ -323,6 +323,11 @@ void ServiceStore::deleteSession(const std::string& tokenHash) {
         .run();
 }
 
+void ServiceStore::deleteExpiredSessions(std::int64_t nowSeconds) {
+    std::lock_guard lock(mutex_);
+    database_.prepare("DELETE FROM sessions WHERE expires_at <= ?").bind(1, nowSeconds).run();
+}
+
 RecordingRecord ServiceStore::createRecording(const NewRecording& recording,
                                               std::int64_t nowSeconds) {
     std::lock_guard lock(mutex_);

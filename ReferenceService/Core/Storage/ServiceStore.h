@@ -75,6 +75,7 @@ public:
     // The user of a session that has not expired at `nowSeconds`.
     std::optional<UserRecord> userOfSession(const std::string& tokenHash, std::int64_t nowSeconds);
     void deleteSession(const std::string& tokenHash);
+    void deleteExpiredSessions(std::int64_t nowSeconds);
 
     RecordingRecord createRecording(const NewRecording& recording, std::int64_t nowSeconds);
     std::optional<RecordingRecord> findRecording(const std::string& uid);
