@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "ReferenceService/Core/Security/TokenGenerator.h"
 #include "ReferenceService/Core/Tls/DevCertificateAuthority.h"
 #include "ReferenceService/Tests/Support/CdpBrowser.h"
 #include "ReferenceService/Tests/Support/ChildProcess.h"
@@ -63,6 +66,22 @@ private:
     std::condition_variable received_;
     std::optional<std::string> sessionId_;
 };
+
+// With MWS_BROWSER_SCREENSHOTS=DIR set, the pages the tests reach are saved there as PNGs, to
+// look at what the browser showed.
+void saveScreenshotIfAsked(CdpBrowser& browser, const std::string& page, const std::string& name) {
+    const char* folder = std::getenv("MWS_BROWSER_SCREENSHOTS");
+    if (!folder) {
+        return;
+    }
+    json shot = browser.call("Page.captureScreenshot", {{"format", "png"}}, page);
+    std::string data = shot["data"];  // standard base64: turned into base64url to decode it
+    std::replace(data.begin(), data.end(), '+', '-');
+    std::replace(data.begin(), data.end(), '/', '_');
+    data.erase(std::remove(data.begin(), data.end(), '='), data.end());
+    std::optional<std::string> png = TokenGenerator::fromBase64Url(data);
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary) << png.value_or("");
+}
 
 class ServiceBrowserTest : public testing::Test {
 protected:
@@ -224,6 +243,7 @@ TEST_F(ServiceBrowserTest, TheEditorPlaysTheVideoAndDrawsTheClicksOverIt) {
             screenshots: images.map((image) => [image.getAttribute('src').split('/').pop(), image.naturalWidth]),
         };
     })())");
+    saveScreenshotIfAsked(*browser, page, "editor.png");
     EXPECT_GT(state["playedSeconds"].get<double>(), 0.3) << state.dump();
     EXPECT_EQ(state["videoWidth"], 320);
     EXPECT_EQ(state["videoHeight"], 240);

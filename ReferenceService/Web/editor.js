@@ -109,7 +109,10 @@ class Editor {
     this.buildScreenshots();
     this.wireControls();
     this.render(0);
-    $("status").textContent = `${this.input.clicks.length} clicks, ${this.input.keys.length} key presses`;
+    const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+    $("status").textContent =
+      `${count(this.input.clicks.length, "click", "clicks")}, ` +
+      `${count(this.input.keys.length, "key press", "key presses")}`;
   }
 
   listFiles() {
