@@ -428,8 +428,12 @@ private:
             recorder_.resume();
             resumeAt_.reset();
         }
-        if (!resumeAt_ && nextPause_ < plan_.pauses.size() &&
-            recorder_.elapsedSeconds() >= plan_.pauses[nextPause_].atSeconds) {
+        if (resumeAt_ || nextPause_ >= plan_.pauses.size()) {
+            return;
+        }
+        // A pause before the first frame would be ignored by the recorder: wait for it.
+        const double elapsed = recorder_.elapsedSeconds();
+        if (elapsed > 0 && elapsed >= plan_.pauses[nextPause_].atSeconds) {
             recorder_.pause();
             resumeAt_ = now.addingSeconds(plan_.pauses[nextPause_].lengthSeconds);
             ++nextPause_;

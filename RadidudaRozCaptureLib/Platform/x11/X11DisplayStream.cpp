@@ -5,6 +5,7 @@
 #include "RadidudaRozCaptureLib/Platform/x11/X11Monitors.h"
 
 #include "Foundation/Time/HostClock.h"
+#include "RadidudaRozCaptureLib/Diagnostics/ConsoleOutput.h"
 
 #include <unistd.h>
 
@@ -114,6 +115,11 @@ void X11DisplayStream::startCapture() {
 
 void X11DisplayStream::stopCapture() {
     ticker_->stop();
+    ConsoleOutput::printLine("X11DisplayStream: " + std::to_string(counts_.complete) +
+                             " complete frames, " + std::to_string(counts_.idle) + " idle, " +
+                             std::to_string(ticker_->skippedTicks()) + " late ticks skipped, " +
+                             std::to_string(counts_.noFreePicture) +
+                             " dropped for want of a free picture");
 }
 
 void X11DisplayStream::drainEvents() {
@@ -175,6 +181,7 @@ void X11DisplayStream::tick(fnd::HostTime deadline) {
     const fnd::HostTime now = fnd::MonotonicHostClock::shared().now();
     if (pendingGrab_.isEmpty() && pendingRecompose_.empty() && !pointerMoved) {
         output_.postIdle(now);
+        ++counts_.idle;
         return;
     }
     deliverFrame(pendingGrab_, std::move(pendingRecompose_));
@@ -186,6 +193,7 @@ void X11DisplayStream::deliverFrame(const PixelRect& grabPart,
     if (!picture) {
         // Every picture is still queued: drop this frame; what changed waits for the next.
         pendingRecompose_ = std::move(recomposeParts);
+        ++counts_.noFreePicture;
         return;
     }
     const fnd::HostTime capturedAt = fnd::MonotonicHostClock::shared().now();
@@ -209,6 +217,7 @@ void X11DisplayStream::deliverFrame(const PixelRect& grabPart,
                                        picture->height()));
     }
     output_.postComplete(picture, capturedAt, scaleFactor_);
+    ++counts_.complete;
 }
 
 }  // namespace rrc

@@ -69,6 +69,14 @@ private:
     StreamOutput output_;
     std::unique_ptr<CaptureTicker> ticker_;
 
+    // Counted on the capture thread, reported when the capture stops.
+    struct Counts {
+        long complete = 0;
+        long idle = 0;
+        long noFreePicture = 0;
+    };
+    Counts counts_;
+
     // Capture thread only.
     fnd::HostTime warmUpEnd_;
     bool stackChanged_ = true;

@@ -1,6 +1,7 @@
 #include "RadidudaRozCaptureLib/Platform/x11/X11WindowStream.h"
 
 #include "RadidudaRozCaptureLib/Platform/x11/FrameScaling.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11Monitors.h"
 
 #include "Foundation/Time/HostClock.h"
 
@@ -41,6 +42,7 @@ X11WindowStream::X11WindowStream(const std::string& displayName, std::uint32_t c
     : connection_(std::make_unique<XcbConnection>(displayName)),
       showsCursor_(configuration.showsCursor) {
     negotiateCaptureExtensions(*connection_);
+    scaleFactor_ = readDesktopScaleFactor(*connection_);
     frame_ = topLevelAncestor(*connection_, clientWindow);
     if (frame_ == XCB_WINDOW_NONE || clientWindow == connection_->root()) {
         throw X11Error("window " + hexId(clientWindow) + " does not exist");
@@ -208,7 +210,7 @@ void X11WindowStream::deliverFrame() {
                        fittedPlacement(rootRect_.width, rootRect_.height, picture->width(),
                                        picture->height()));
     }
-    output_.postComplete(picture, capturedAt, 1.0);
+    output_.postComplete(picture, capturedAt, scaleFactor_);
 }
 
 }  // namespace rrc

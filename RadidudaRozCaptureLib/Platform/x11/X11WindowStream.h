@@ -51,6 +51,7 @@ private:
 
     std::unique_ptr<XcbConnection> connection_;
     xcb_window_t frame_ = XCB_WINDOW_NONE;
+    double scaleFactor_ = 1.0;
     bool showsCursor_ = true;
     std::unique_ptr<DamageTracker> damage_;
     std::unique_ptr<CursorPainter> cursor_;

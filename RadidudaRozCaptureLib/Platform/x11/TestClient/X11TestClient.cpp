@@ -5,9 +5,9 @@
 //
 // Once every window is mapped and painted it prints one line per window, "0x<id>", then
 // "ready", and keeps running until it is killed or told to quit. Commands on
-// standard input, one per line: "move I X Y", "raise I", "quit". A moving window repaints at
-// 60 Hz with vertical stripes scrolling across all of it and a square crossing it, so every
-// pixel changes from frame to frame.
+// standard input, one per line: "move I X Y", "resize I W H", "raise I", "quit". A moving window
+// repaints at 60 Hz with vertical stripes scrolling across all of it and a square crossing it, so
+// every pixel changes from frame to frame.
 
 #include <poll.h>
 #include <unistd.h>
@@ -154,6 +154,17 @@ void handleCommand(xcb_connection_t* c, std::vector<Window>& windows, const std:
                                         static_cast<std::uint32_t>(y)};
         xcb_configure_window(c, windows[index].id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                              values);
+    } else if (command == "resize") {
+        int width = 0;
+        int height = 0;
+        words >> width >> height;
+        windows[index].spec.width = width;
+        windows[index].spec.height = height;
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(width),
+                                        static_cast<std::uint32_t>(height)};
+        xcb_configure_window(c, windows[index].id,
+                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        paint(c, windows[index], 0);
     } else if (command == "raise") {
         const std::uint32_t mode = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, windows[index].id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
@@ -246,6 +257,14 @@ int main(int argc, char** argv) {
                 for (std::size_t end; (end = input.find('\n')) != std::string::npos;) {
                     handleCommand(c, windows, input.substr(0, end), quit);
                     input.erase(0, end + 1);
+                }
+            }
+        }
+        // A window manager that is still starting may drop a map request: ask again.
+        if (!announced && frame % 30 == 29) {
+            for (const Window& window : windows) {
+                if (!window.exposed) {
+                    xcb_map_window(c, window.id);
                 }
             }
         }

@@ -210,6 +210,38 @@ TEST(X11WindowStream, CoveredWindowIsCapturedWithItsOwnPixels) {
     EXPECT_EQ(pixelsOf(picture, Colour{255, 255, 0}), 0);
 }
 
+TEST(X11DisplayStream, DrawsThePointerOnlyWhenAskedTo) {
+    testing::X11TestDesktop desktop({320, 240, 24, true});
+    desktop.showWindows({"0,0,320,240,3366aa,override"});
+    // Xvfb puts the pointer in the middle of the screen.
+    StreamConfiguration configuration = configurationOf(320, 240);
+    configuration.showsCursor = true;
+    X11DisplayStream stream(desktop.displayName(), displayFilter(desktop.displayName()),
+                            configuration);
+    FrameCollector collector(stream);
+    const auto pictures = completePictures(collector.collect(5));
+    ASSERT_FALSE(pictures.empty());
+    const int background = pixelsOf(*pictures.back(), Colour{0x33, 0x66, 0xaa});
+    EXPECT_LT(background, 320 * 240 - 20) << "no pointer drawn";
+    EXPECT_GT(background, 320 * 240 - 2000) << "the pointer is small";
+}
+
+TEST(X11WindowStream, FollowsAResizeAndFitsTheNewSizeIntoTheOutput) {
+    testing::X11TestDesktop desktop({640, 480, 24, true});
+    const auto ids = desktop.showWindows({"50,50,200,100,00ff00,override"});
+    X11WindowStream stream(desktop.displayName(), ids[0], configurationOf(200, 100));
+    FrameCollector collector(stream);
+    desktop.command("resize 0 400 100");
+    const auto pictures = completePictures(collector.collect(10));
+    ASSERT_FALSE(pictures.empty());
+    const PixelBuffer& picture = *pictures.back();
+    EXPECT_EQ(picture.width(), 200);
+    EXPECT_EQ(picture.height(), 100);
+    // 400 x 100 fitted into 200 x 100: green in a band 50 pixels high, black above and below.
+    EXPECT_TRUE(near(colourAt(picture, 100, 50), Colour{0, 255, 0}));
+    EXPECT_TRUE(near(colourAt(picture, 100, 5), Colour{0, 0, 0}));
+}
+
 TEST(X11WindowStream, UnknownWindowIsAClearError) {
     testing::X11TestDesktop desktop({320, 240, 24, false});
     EXPECT_THROW(X11WindowStream(desktop.displayName(), 0x7fffff, configurationOf(0, 0)), X11Error);

@@ -6,6 +6,12 @@ namespace rrc::testing {
 
 X11TestDesktop::X11TestDesktop(testsupport::VirtualDisplay::Options options) : display_(options) {}
 
+std::string X11TestDesktop::windowTree() const {
+    testsupport::ChildProcess::Options options;
+    options.arguments = {"xwininfo", "-root", "-tree", "-display", display_.name()};
+    return testsupport::runCommand(options).stdoutText;
+}
+
 std::vector<std::uint32_t> X11TestDesktop::showWindows(const std::vector<std::string>& specs) {
     testsupport::ChildProcess::Options options;
     options.arguments = {RRC_X11_TEST_CLIENT};
@@ -15,13 +21,16 @@ std::vector<std::uint32_t> X11TestDesktop::showWindows(const std::vector<std::st
     }
     options.environment = display_.environment();
     options.pipeStdin = true;
-    options.captureStderr = false;
     clients_.push_back(std::make_unique<testsupport::ChildProcess>(options));
     std::vector<std::uint32_t> ids;
     while (true) {
         const auto line = clients_.back()->readStdoutLine(std::chrono::seconds(20));
         if (!line) {
-            throw std::runtime_error("the test client did not show its windows");
+            const auto status = clients_.back()->waitForExit(std::chrono::milliseconds(0));
+            throw std::runtime_error(
+                "the test client did not show its windows on " + display_.name() + " (" +
+                (status ? "exit " + std::to_string(*status) : std::string("running")) + "): " +
+                clients_.back()->stdoutText() + clients_.back()->stderrText() + windowTree());
         }
         if (*line == "ready") {
             return ids;

@@ -23,6 +23,9 @@ public:
     // Sends a command line ("move 0 300 200") to the last client and waits for its "ok".
     void command(const std::string& line);
 
+    // xwininfo's view of the window tree, for failure messages.
+    std::string windowTree() const;
+
     const std::string& displayName() const { return display_.name(); }
     testsupport::VirtualDisplay& display() { return display_; }
 
