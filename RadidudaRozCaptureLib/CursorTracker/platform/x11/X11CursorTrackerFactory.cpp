@@ -1,0 +1,67 @@
+#include "RadidudaRozCaptureLib/CursorTracker/platform/x11/X11CursorTrackerFactory.h"
+
+#include "RadidudaRozCaptureLib/Accessibility/platform/x11/X11WindowAccessibility.h"
+#include "RadidudaRozCaptureLib/CursorTracker/CursorTracker.h"
+#include "RadidudaRozCaptureLib/Input/platform/x11/X11Desktop.h"
+#include "RadidudaRozCaptureLib/Input/platform/x11/X11InputMonitor.h"
+#include "RadidudaRozCaptureLib/Input/platform/x11/XcursorThemeSource.h"
+#include "RadidudaRozCaptureLib/Screenshots/StandardCursors.h"
+#include "RadidudaRozCaptureLib/Screenshots/platform/x11/X11RegionGrabber.h"
+
+#include <algorithm>
+
+namespace rrc {
+
+namespace {
+
+// Keeps the desktop (and its connection) alive as long as the window tree that uses it.
+class DesktopWindows final : public AccessibilityElementsProtocol {
+public:
+    explicit DesktopWindows(std::shared_ptr<X11Desktop> desktop)
+        : desktop_(std::move(desktop)),
+          windows_(desktop_->connection(), desktop_->coordinateSpace(), maxHeight()) {}
+
+    AXUIElementRef systemWideElement() override { return windows_.systemWideElement(); }
+    AXElementLookup elementAtPosition(float x, float y) override {
+        return windows_.elementAtPosition(x, y);
+    }
+
+private:
+    double maxHeight() const {
+        double height = 0;
+        for (const fnd::Rect& screen : desktop_->screenFrames()) {
+            height = std::max(height, screen.height());
+        }
+        return height;
+    }
+
+    std::shared_ptr<X11Desktop> desktop_;
+    X11WindowAccessibility windows_;
+};
+
+}  // namespace
+
+CursorTrackerFactory makeX11CursorTrackerFactory(X11CursorTrackerOptions options) {
+    CursorTracker::Platform platform;
+    platform.makeServices = [options](std::shared_ptr<const ScreenRecorderConfig> config,
+                                      fnd::MainLoop& mainLoop) {
+        auto desktop = std::make_shared<X11Desktop>(options.displayName);
+        CursorTrackerServices services;
+        // The main loop is the host clock the events are stamped with.
+        services.input = std::make_shared<X11InputMonitor>(options.displayName, mainLoop, mainLoop);
+        services.desktop = desktop;
+        services.cursor = desktop;
+        services.accessibility = options.makeAccessibility
+                                     ? options.makeAccessibility(*desktop)
+                                     : std::make_shared<DesktopWindows>(desktop);
+        services.grabber = std::make_shared<X11RegionGrabber>(desktop, std::move(config));
+        return services;
+    };
+    platform.loadStandardCursors = [displayName = options.displayName] {
+        XcursorThemeSource theme(displayName);
+        return loadStandardCursors(theme);
+    };
+    return CursorTracker::factory(std::move(platform));
+}
+
+}  // namespace rrc
