@@ -11,6 +11,7 @@
 #include "Marlowind/App/CommandLine/SettingsCommand.h"
 #include "Marlowind/App/Settings/AppSettings.h"
 #include "Marlowind/App/Settings/UserDefaultsSuite.h"
+#include "Marlowind/Service/CommandLine/ServiceCommands.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     SettingsArguments settingsArguments;
     addSettingsCommand(app, settingsArguments);
+    mw::ServiceCommandArguments serviceArguments;
+    mw::addServiceCommands(app, serviceArguments);
     mw::RecordCommand::Arguments recordArguments;
     const CLI::App* record = mw::RecordCommand::addTo(app, recordArguments);
     const CLI::App* list = mw::ListCommand::addTo(app);
@@ -80,6 +83,9 @@ int main(int argc, char** argv) {
     }
     if (const CLI::App* settings = app.get_subcommand("settings"); settings->parsed()) {
         return runSettings(*settings, settingsArguments);
+    }
+    if (const auto exitCode = mw::runServiceCommands(app, serviceArguments)) {
+        return *exitCode;
     }
     std::cout << app.help();
     return 0;
