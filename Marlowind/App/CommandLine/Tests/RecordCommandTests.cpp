@@ -243,20 +243,25 @@ TEST_F(RecordCommandTest, PauseCutsTheIntervalOutOfTheFile) {
               0.3);
 }
 
-TEST_F(RecordCommandTest, InterruptFinishesTheRecordingCleanly) {
+TEST_F(RecordCommandTest, InterruptOrTerminationFinishesTheRecordingCleanly) {
     showWindows({"0,0,640,360,ffffff,moving,override"});
-    ChildProcess process(command({"record", "--out", out().string()}));
-    // The cursor tracker creates its files at the first accepted frame.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(out() / "mouse_path.json") && std::chrono::steady_clock::now() < deadline) {
-        process.waitForExit(std::chrono::milliseconds(20));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(out());
+        ChildProcess process(command({"record", "--out", out().string()}));
+        // The cursor tracker creates its files at the first accepted frame.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(out() / "mouse_path.json") &&
+               std::chrono::steady_clock::now() < deadline) {
+            process.waitForExit(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(fs::exists(out() / "mouse_path.json")) << process.stderrText();
+        process.waitForExit(std::chrono::milliseconds(700));
+        process.sendSignal(signal);
+        ASSERT_EQ(process.waitForExit(std::chrono::seconds(30)), 0) << process.stderrText();
+        EXPECT_GT(videoEntry(process.stdoutText())["duration"].get<int>(), 0);
+        EXPECT_FALSE(rrc::testing::decodeMp4Video(videoPath()).empty());
     }
-    ASSERT_TRUE(fs::exists(out() / "mouse_path.json")) << process.stderrText();
-    process.waitForExit(std::chrono::milliseconds(700));
-    process.sendSignal(SIGINT);
-    ASSERT_EQ(process.waitForExit(std::chrono::seconds(30)), 0) << process.stderrText();
-    EXPECT_GT(videoEntry(process.stdoutText())["duration"].get<int>(), 0);
-    EXPECT_FALSE(rrc::testing::decodeMp4Video(videoPath()).empty());
 }
 
 TEST_F(RecordCommandTest, DefaultFolderIsANewOneUnderTheTemporaryDirectory) {

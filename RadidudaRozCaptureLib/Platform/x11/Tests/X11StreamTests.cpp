@@ -173,22 +173,52 @@ TEST(X11DisplayStream, AreaIsCroppedAndScaledToTheOutputSize) {
     EXPECT_TRUE(near(colourAt(picture, 130, 25), Colour{0, 255, 0}));
 }
 
+// An excluded window is named by its application's identifier, its process or its own id;
+// each way its pixels give way to what lies beneath it. Not excluded, it shows.
 TEST(X11DisplayStream, ExcludedWindowsAreReplacedByWhatLiesBeneath) {
-    testing::X11TestDesktop desktop({320, 240, 24, true});
-    desktop.showWindows({"0,0,320,240,ff0000"});
-    desktop.showWindows({"60,60,120,80,00ff00,class=ExcludedApp", "200,60,60,60,0000ff"});
-    RunningApplication excluded;
-    excluded.bundleIdentifier = "ExcludedApp";
-    X11DisplayStream stream(desktop.displayName(), displayFilter(desktop.displayName(), {excluded}),
-                            configurationOf(320, 240));
-    FrameCollector collector(stream);
-    const auto pictures = completePictures(collector.collect(20));
-    ASSERT_GE(pictures.size(), 10U);
-    const PixelBuffer& picture = *pictures.back();
-    EXPECT_EQ(pixelsOf(picture, Colour{0, 255, 0}), 0) << "the excluded window shows";
-    EXPECT_TRUE(near(colourAt(picture, 120, 100), Colour{255, 0, 0}))
-        << "beneath the excluded window lies the red window";
-    EXPECT_GT(pixelsOf(picture, Colour{0, 0, 255}), 50 * 50) << "other windows stay";
+    enum class ExcludedBy { nothing, applicationIdentifier, processID, windowID };
+    for (const ExcludedBy by : {ExcludedBy::nothing, ExcludedBy::applicationIdentifier,
+                                ExcludedBy::processID, ExcludedBy::windowID}) {
+        SCOPED_TRACE(static_cast<int>(by));
+        testing::X11TestDesktop desktop({320, 240, 24, true});
+        desktop.showWindows({"0,0,320,240,ff0000"});
+        const auto ids = desktop.showWindows({"60,60,120,80,00ff00,class=ExcludedApp"});
+        const pid_t excludedPid = desktop.lastClientPid();
+        desktop.showWindows({"200,60,60,60,0000ff"});
+        ContentFilter filter = displayFilter(desktop.displayName());
+        RunningApplication application;
+        ShareableWindow window;
+        switch (by) {
+            case ExcludedBy::nothing:
+                break;
+            case ExcludedBy::applicationIdentifier:
+                application.bundleIdentifier = "ExcludedApp";
+                filter.excludingApplications.push_back(application);
+                break;
+            case ExcludedBy::processID:
+                application.processID = excludedPid;
+                filter.excludingApplications.push_back(application);
+                break;
+            case ExcludedBy::windowID:
+                window.windowID = ids[0];
+                filter.exceptingWindows.push_back(window);
+                break;
+        }
+        X11DisplayStream stream(desktop.displayName(), filter, configurationOf(320, 240));
+        FrameCollector collector(stream);
+        const auto pictures = completePictures(collector.collect(20));
+        ASSERT_GE(pictures.size(), 10U);
+        if (by == ExcludedBy::nothing) {
+            EXPECT_GT(pixelsOf(*pictures.back(), Colour{0, 255, 0}), 100 * 60);
+            continue;
+        }
+        for (const PixelBufferRef& picture : pictures) {
+            ASSERT_EQ(pixelsOf(*picture, Colour{0, 255, 0}), 0) << "the excluded window shows";
+        }
+        EXPECT_TRUE(near(colourAt(*pictures.back(), 120, 100), Colour{255, 0, 0}))
+            << "beneath the excluded window lies the red window";
+        EXPECT_GT(pixelsOf(*pictures.back(), Colour{0, 0, 255}), 50 * 50) << "others stay";
+    }
 }
 
 TEST(X11WindowStream, CoveredWindowIsCapturedWithItsOwnPixels) {

@@ -23,6 +23,8 @@ public:
     // Sends a command line ("move 0 300 200") to the last client and waits for its "ok".
     void command(const std::string& line);
 
+    // The process id of the last test client started.
+    pid_t lastClientPid() const { return clients_.back()->pid(); }
     // xwininfo's view of the window tree, for failure messages.
     std::string windowTree() const;
 
