@@ -1,6 +1,7 @@
 #include "RadidudaRozCaptureLib/Accessibility/AXAttributeValue.h"
 
 #include "RadidudaRozCaptureLib/Accessibility/AXUIElement.h"
+#include "RadidudaRozCaptureLib/Accessibility/JoinedText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,7 +21,7 @@ std::string printedNumber(double number) {
 }
 
 std::string printedPair(const char* a, double x, const char* b, double y) {
-    return std::string("(") + a + " " + printedNumber(x) + ", " + b + " " + printedNumber(y) + ")";
+    return joinedText({"(", a, " ", printedNumber(x), ", ", b, " ", printedNumber(y), ")"});
 }
 
 }  // namespace
@@ -47,13 +48,20 @@ std::string printedAttributeValue(const AXAttributeValue& value) {
                 return printedPair("x", v.origin.x, "y", v.origin.y) +
                        printedPair("w", v.size.width, "h", v.size.height);
             } else if constexpr (std::is_same_v<V, AXRange>) {
-                return "{" + std::to_string(v.location) + ", " + std::to_string(v.length) + "}";
+                std::string text("{");
+                text.append(std::to_string(v.location)).append(", ");
+                return text.append(std::to_string(v.length)).append("}");
             } else if constexpr (std::is_same_v<V, AXError>) {
-                return "AXError." + axErrorName(v);
+                return std::string("AXError.").append(axErrorName(v));
             } else if constexpr (std::is_same_v<V, AXUIElementRef>) {
-                return v ? "<" + v->shortDescription() + ">" : "";
+                if (!v) {
+                    return "";
+                }
+                std::string text("<");
+                return text.append(v->shortDescription()).append(">");
             } else {
-                return "(" + std::to_string(v.size()) + " elements)";
+                std::string text("(");
+                return text.append(std::to_string(v.size())).append(" elements)");
             }
         },
         value);

@@ -1,5 +1,7 @@
 #include "RadidudaRozCaptureLib/Accessibility/AXError.h"
 
+#include "RadidudaRozCaptureLib/Accessibility/JoinedText.h"
+
 #include <array>
 #include <utility>
 
@@ -50,8 +52,8 @@ std::string axErrorDescription(int code) {
         case AXError::notImplemented:
             return "The function or method is not implemented for the AXUIElementRef.";
         default:
-            return "Error: An unknown error occurred with raw value: AXError." + axErrorName(code) +
-                   ".";
+            return joinedText({"Error: An unknown error occurred with raw value: AXError.",
+                               axErrorName(code), "."});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "RadidudaRozCaptureLib/Accessibility/platform/x11/X11WindowAccessibility.h"
 
+#include "RadidudaRozCaptureLib/Accessibility/JoinedText.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11WindowTree.h"
 
 #include <cmath>
@@ -28,7 +29,7 @@ public:
     }
     std::size_t hashValue() const override { return client_; }
     std::string shortDescription() const override {
-        return "role: AXWindow, title: " + title_ + ", pid: " + std::to_string(pid_);
+        return joinedText({"role: AXWindow, title: ", title_, ", pid: ", std::to_string(pid_)});
     }
 
 private:
