@@ -77,3 +77,59 @@ TEST(XcbConnection, ReportsAMissingDisplayInOneLine) {
 
 }  // namespace
 }  // namespace rrc
+
+namespace rrc {
+namespace {
+
+// Splits the 1280 x 720 screen into two RandR monitors: "left" (0..640) and the primary
+// "right" (640..1280).
+void splitIntoTwoMonitors(const testing::X11TestDesktop& desktop) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"xrandr", "--setmonitor", "left", "640/169x720/190+0+0",
+                                   "screen"},
+          std::vector<std::string>{"xrandr", "--setmonitor", "*right", "640/169x720/190+640+0",
+                                   "none"}}) {
+        testsupport::ChildProcess::Options options;
+        options.arguments = arguments;
+        options.environment = {{"DISPLAY", desktop.displayName()}};
+        ASSERT_EQ(testsupport::runCommand(options).exitStatus, 0);
+    }
+}
+
+TEST(X11ShareableContent, TheOriginIsTheBottomLeftCornerOfThePrimaryDisplay) {
+    testing::X11TestDesktop desktop;
+    splitIntoTwoMonitors(desktop);
+    const auto ids = desktop.showWindows({"100,200,200,100,ff0000,override,class=Unmanaged",
+                                          "700,300,200,100,00ff00,title=on the right"});
+    XcbConnection connection(desktop.displayName());
+    X11ShareableContent reader(connection);
+    const ShareableContent content = reader.read();
+    ASSERT_EQ(content.displays.size(), 2U);
+    EXPECT_EQ(content.displays[0].frame, fnd::Rect(0, 0, 640, 720)) << "primary first";
+    EXPECT_EQ(content.displays[1].frame, fnd::Rect(-640, 0, 640, 720));
+    EXPECT_NE(content.displays[0].displayID, content.displays[1].displayID);
+    // The managed window on the right monitor: its frame's x from the primary's left edge
+    // (root x 640), its y up from the primary's bottom edge (root y 720).
+    const auto found = std::find_if(content.windows.begin(), content.windows.end(),
+                                    [&](const ShareableWindow& w) { return w.windowID == ids[1]; });
+    ASSERT_NE(found, content.windows.end());
+    X11WindowTree tree(connection);
+    const std::vector<X11TopLevel> topLevels = tree.topLevels();
+    const auto frame = std::find_if(topLevels.begin(), topLevels.end(),
+                                    [&](const X11TopLevel& t) { return t.client == ids[1]; });
+    ASSERT_NE(frame, topLevels.end());
+    EXPECT_GE(frame->pixels.width, 200) << "the frame holds the client";
+    EXPECT_EQ(found->frame, fnd::Rect(frame->pixels.x - 640, 720 - frame->pixels.maxY(),
+                                      frame->pixels.width, frame->pixels.height));
+    EXPECT_NEAR(found->frame.minX(), 60, 10);
+    // The unmanaged window is no capture target, but its application is listed.
+    EXPECT_EQ(std::count_if(content.windows.begin(), content.windows.end(),
+                            [&](const ShareableWindow& w) { return w.windowID == ids[0]; }),
+              0);
+    EXPECT_TRUE(
+        std::any_of(content.applications.begin(), content.applications.end(),
+                    [](const RunningApplication& a) { return a.bundleIdentifier == "Unmanaged"; }));
+}
+
+}  // namespace
+}  // namespace rrc

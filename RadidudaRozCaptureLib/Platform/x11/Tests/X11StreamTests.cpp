@@ -240,6 +240,36 @@ TEST(X11WindowStream, CoveredWindowIsCapturedWithItsOwnPixels) {
     EXPECT_EQ(pixelsOf(picture, Colour{255, 255, 0}), 0);
 }
 
+TEST(X11DisplayStream, CapturesTheDisplayItIsGiven) {
+    testing::X11TestDesktop desktop;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"xrandr", "--setmonitor", "left", "640/169x720/190+0+0",
+                                   "screen"},
+          std::vector<std::string>{"xrandr", "--setmonitor", "*right", "640/169x720/190+640+0",
+                                   "none"}}) {
+        testsupport::ChildProcess::Options options;
+        options.arguments = arguments;
+        options.environment = {{"DISPLAY", desktop.displayName()}};
+        ASSERT_EQ(testsupport::runCommand(options).exitStatus, 0);
+    }
+    desktop.showWindows({"0,0,640,720,ff0000,override", "640,0,640,720,0000ff,override"});
+    XcbConnection connection(desktop.displayName());
+    X11ShareableContent reader(connection);
+    const ShareableContent content = reader.read();
+    ASSERT_EQ(content.displays.size(), 2U);
+    // The second display (left of the primary), and an area of it from its top-left corner.
+    const ContentFilter filter = ContentFilter::displayExcluding(content.displays[1], {}, {});
+    X11DisplayStream whole(desktop.displayName(), filter, configurationOf(320, 360));
+    EXPECT_EQ(whole.captureRect(), (PixelRect{0, 0, 640, 720}));
+    X11DisplayStream area(desktop.displayName(), filter,
+                          configurationOf(100, 50, fnd::Rect(600, 10, 100, 50)));
+    EXPECT_EQ(area.captureRect(), (PixelRect{600, 10, 100, 50}));
+    FrameCollector collector(whole);
+    const auto pictures = completePictures(collector.collect(3));
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pixelsOf(*pictures.back(), Colour{255, 0, 0}), 320 * 360);
+}
+
 TEST(X11DisplayStream, DrawsThePointerOnlyWhenAskedTo) {
     testing::X11TestDesktop desktop({320, 240, 24, true});
     desktop.showWindows({"0,0,320,240,3366aa,override"});
