@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <mutex>
 #include <utility>
 
@@ -29,7 +31,9 @@ bool LogSink::isEnabled(LogLevel) const {
 }
 
 std::shared_ptr<LogSink> LogSink::makeSystemDefault(const std::string& journalSocketPath) {
-    auto standardError = std::make_shared<StderrLogSink>();
+    const bool wantsDebug = std::getenv("MW_LOG_DEBUG") != nullptr;
+    auto standardError =
+        std::make_shared<StderrLogSink>(stderr, wantsDebug ? LogLevel::debug : LogLevel::info);
     struct stat info {};
     if (stat(journalSocketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
         return std::make_shared<JournalLogSink>(standardError);

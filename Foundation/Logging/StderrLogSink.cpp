@@ -2,7 +2,12 @@
 
 namespace fnd {
 
-StderrLogSink::StderrLogSink(std::FILE* stream) : stream_(stream) {}
+StderrLogSink::StderrLogSink(std::FILE* stream, LogLevel minimumLevel)
+    : stream_(stream), minimumLevel_(minimumLevel) {}
+
+bool StderrLogSink::isEnabled(LogLevel level) const {
+    return level >= minimumLevel_;
+}
 
 std::string StderrLogSink::formatLine(const LogRecord& record) {
     std::string line;
@@ -19,6 +24,9 @@ std::string StderrLogSink::formatLine(const LogRecord& record) {
 }
 
 void StderrLogSink::write(const LogRecord& record) {
+    if (!isEnabled(record.level)) {
+        return;
+    }
     const std::string line = formatLine(record);
     std::lock_guard lock(mutex_);
     std::fwrite(line.data(), 1, line.size(), stream_);

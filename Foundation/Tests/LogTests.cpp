@@ -129,6 +129,21 @@ TEST(StderrLogSink, WritesOneLinePerMessage) {
               "com.example.app[CursorTracker] debug: 100% done\n");
 }
 
+TEST(StderrLogSink, LeavesOutLevelsBelowItsMinimum) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    fnd::StderrLogSink sink(stream, LogLevel::info);
+    EXPECT_FALSE(sink.isEnabled(LogLevel::debug));
+    EXPECT_TRUE(sink.isEnabled(LogLevel::error));
+    sink.write({LogLevel::debug, "com.example.app", "network", "progress 0.5"});
+    sink.write({LogLevel::info, "com.example.app", "network", "finished upload"});
+    std::rewind(stream);
+    char buffer[256] = {};
+    const size_t length = std::fread(buffer, 1, sizeof(buffer) - 1, stream);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(buffer, length), "com.example.app[network] info: finished upload\n");
+}
+
 TEST(JournalLogSink, FieldsCarryIdentifierCategoryAndPriority) {
     const fnd::LogRecord record{LogLevel::debug, "com.example.app", "network", "line1\nline2"};
     EXPECT_EQ(fnd::JournalLogSink::fields(record),
