@@ -77,6 +77,7 @@ std::vector<PixelRect> ExcludedWindowCompositor::refreshStack() {
     if (!excludedRects_.empty()) {
         redirectOnce();
     }
+    trackWindowsBeneath();
     return changed;
 }
 
@@ -98,6 +99,54 @@ void ExcludedWindowCompositor::redirectOnce() {
         }
     }
     connection_.flush();
+}
+
+void ExcludedWindowCompositor::trackWindowsBeneath() {
+    std::unordered_map<xcb_window_t, std::unique_ptr<DamageTracker>> tracked;
+    for (std::size_t below = 0; below < stack_.size(); ++below) {
+        const X11TopLevel& topLevel = stack_[below];
+        if (stackExcluded_[below] || !topLevel.viewable || topLevel.inputOnly) {
+            continue;
+        }
+        bool beneath = false;
+        for (std::size_t above = below + 1; above < stack_.size() && !beneath; ++above) {
+            beneath = stackExcluded_[above] && stack_[above].viewable &&
+                      !stack_[above].pixels.intersection(topLevel.pixels).isEmpty();
+        }
+        if (!beneath) {
+            continue;
+        }
+        auto existing = beneathDamage_.find(topLevel.window);
+        tracked[topLevel.window] =
+            existing != beneathDamage_.end()
+                ? std::move(existing->second)
+                : std::make_unique<DamageTracker>(connection_, topLevel.window);
+    }
+    // Trackers of windows that are gone or no longer beneath are dropped here.
+    beneathDamage_ = std::move(tracked);
+}
+
+std::vector<PixelRect> ExcludedWindowCompositor::takeHiddenDamage() {
+    std::vector<PixelRect> hidden;
+    for (const auto& [window, tracker] : beneathDamage_) {
+        const auto topLevel =
+            std::find_if(stack_.begin(), stack_.end(),
+                         [w = window](const X11TopLevel& t) { return t.window == w; });
+        const std::vector<PixelRect> damage = tracker->takeDamage();
+        if (topLevel == stack_.end()) {
+            continue;
+        }
+        for (const PixelRect& rect : damage) {
+            const PixelRect onRoot = rect.offsetBy(topLevel->pixels.x, topLevel->pixels.y);
+            for (const PixelRect& excluded : excludedRects_) {
+                const PixelRect part = onRoot.intersection(excluded);
+                if (!part.isEmpty()) {
+                    hidden.push_back(part);
+                }
+            }
+        }
+    }
+    return hidden;
 }
 
 xcb_pixmap_t ExcludedWindowCompositor::rootBackground() {

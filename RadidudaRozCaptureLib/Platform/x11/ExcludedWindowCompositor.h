@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RadidudaRozCaptureLib/Platform/x11/DamageTracker.h"
 #include "RadidudaRozCaptureLib/Platform/x11/PixelRect.h"
 #include "RadidudaRozCaptureLib/Platform/x11/ShmCanvas.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11WindowTree.h"
@@ -8,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,7 +23,8 @@ namespace rrc {
 //
 // Windows are redirected (automatic COMPOSITE redirection, which leaves the screen as it is)
 // only once an excluded window is seen; the windows are then asked to repaint so that their
-// pixmaps hold their own pixels also where they were covered.
+// pixmaps hold their own pixels also where they were covered. A window beneath an excluded one
+// gets a DAMAGE object of its own, since what it draws there damages nothing on screen.
 //
 // THREADING CONTRACT: one thread at a time (the capture thread that owns the connection).
 class ExcludedWindowCompositor {
@@ -43,11 +46,15 @@ public:
     const std::vector<PixelRect>& excludedRects() const { return excludedRects_; }
     // Paints `part` (root pixels) of the canvas from the windows that are not excluded.
     void recompose(const PixelRect& part, ShmCanvas& canvas);
+    // What the windows beneath the excluded ones drew there since the last call, root pixels
+    // inside the excluded rectangles; nothing of it reached the screen.
+    std::vector<PixelRect> takeHiddenDamage();
 
     bool isExcluded(const X11TopLevel& topLevel, const X11ClientProperties& properties) const;
 
 private:
     void redirectOnce();
+    void trackWindowsBeneath();
     xcb_pixmap_t rootBackground();
     const X11ClientProperties& propertiesOf(xcb_window_t client);
 
@@ -60,6 +67,7 @@ private:
     std::vector<PixelRect> excludedRects_;
     std::unordered_map<xcb_window_t, X11ClientProperties> propertiesCache_;
     bool redirected_ = false;
+    std::unordered_map<xcb_window_t, std::unique_ptr<DamageTracker>> beneathDamage_;
 };
 
 }  // namespace rrc

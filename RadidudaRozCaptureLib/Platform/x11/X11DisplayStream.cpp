@@ -177,6 +177,9 @@ void X11DisplayStream::tick(fnd::HostTime deadline) {
             pendingRecompose_.push_back(rect);
         }
     }
+    for (const PixelRect& part : compositor_->takeHiddenDamage()) {
+        pendingRecompose_.push_back(part);
+    }
     const bool pointerMoved = pointerChanged();
     const fnd::HostTime now = fnd::MonotonicHostClock::shared().now();
     if (pendingGrab_.isEmpty() && pendingRecompose_.empty() && !pointerMoved) {

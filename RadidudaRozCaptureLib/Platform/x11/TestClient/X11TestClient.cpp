@@ -5,7 +5,8 @@
 //
 // Once every window is mapped and painted it prints one line per window, "0x<id>", then
 // "ready", and keeps running until it is killed or told to quit. Commands on
-// standard input, one per line: "move I X Y", "resize I W H", "raise I", "quit". A moving window
+// standard input, one per line: "move I X Y", "resize I W H",
+// "colour I RRGGBB", "raise I", "quit". A moving window
 // repaints at 60 Hz with vertical stripes scrolling across all of it and a square crossing it, so
 // every pixel changes from frame to frame.
 
@@ -164,6 +165,11 @@ void handleCommand(xcb_connection_t* c, std::vector<Window>& windows, const std:
                                         static_cast<std::uint32_t>(height)};
         xcb_configure_window(c, windows[index].id,
                              XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        paint(c, windows[index], 0);
+    } else if (command == "colour") {
+        std::string colour;
+        words >> colour;
+        windows[index].spec.colour = static_cast<std::uint32_t>(std::stoul(colour, nullptr, 16));
         paint(c, windows[index], 0);
     } else if (command == "raise") {
         const std::uint32_t mode = XCB_STACK_MODE_ABOVE;

@@ -60,12 +60,18 @@ public:
 
     // Runs the stream until `count` samples arrived (or 10 s passed), then stops it.
     std::vector<SampleBuffer> collect(std::size_t count) {
-        stream_.startCapture();
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait_for(lock, std::chrono::seconds(10),
-                              [&] { return samples_.size() >= count; });
-        }
+        start();
+        waitFor(count);
+        return stop();
+    }
+
+    void start() { stream_.startCapture(); }
+    // Waits until `count` samples arrived in all (at most 10 s).
+    void waitFor(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return samples_.size() >= count; });
+    }
+    std::vector<SampleBuffer> stop() {
         stream_.stopCapture();
         queue_.sync([] {});
         const std::lock_guard lock(mutex_);
@@ -268,6 +274,31 @@ TEST(X11DisplayStream, CapturesTheDisplayItIsGiven) {
     const auto pictures = completePictures(collector.collect(3));
     ASSERT_FALSE(pictures.empty());
     EXPECT_EQ(pixelsOf(*pictures.back(), Colour{255, 0, 0}), 320 * 360);
+}
+
+// A window entirely under an excluded one changes: nothing on screen changes, yet the video
+// shows the change, read from the window's own pixmap.
+TEST(X11DisplayStream, AChangeHiddenUnderAnExcludedWindowIsRecomposed) {
+    testing::X11TestDesktop desktop({320, 240, 24, true});
+    desktop.showWindows({"0,0,320,240,000000,override"});
+    desktop.showWindows(
+        {"100,90,40,40,ff0000,override", "60,60,160,100,00ff00,override,class=ExcludedApp"});
+    RunningApplication excluded;
+    excluded.bundleIdentifier = "ExcludedApp";
+    X11DisplayStream stream(desktop.displayName(), displayFilter(desktop.displayName(), {excluded}),
+                            configurationOf(320, 240));
+    FrameCollector collector(stream);
+    collector.start();
+    // After the warm-up, in which every frame is grabbed whole anyway.
+    collector.waitFor(kWarmUpSamples + 5);
+    desktop.command("colour 0 0000ff");
+    collector.waitFor(kWarmUpSamples + 20);
+    const auto pictures = completePictures(collector.stop());
+    ASSERT_FALSE(pictures.empty());
+    const PixelBuffer& last = *pictures.back();
+    EXPECT_EQ(pixelsOf(last, Colour{0, 255, 0}), 0);
+    EXPECT_TRUE(near(colourAt(last, 120, 110), Colour{0, 0, 255}))
+        << "the hidden window's new colour";
 }
 
 TEST(X11DisplayStream, DrawsThePointerOnlyWhenAskedTo) {
