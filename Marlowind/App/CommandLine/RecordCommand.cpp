@@ -128,10 +128,10 @@ PauseStep parsePause(const std::string& text) {
 
 Plan parsePlan(const RecordCommand::Arguments& arguments) {
     Plan plan;
-    const int targets = (arguments.display.empty() ? 0 : 1) + (arguments.window.empty() ? 0 : 1) +
-                        (arguments.area.empty() ? 0 : 1);
-    if (targets > 1) {
-        throw UsageError("--display, --window and --area exclude each other");
+    // --area is measured from the top-left corner of --display (the primary one without it);
+    // a window brings its own display.
+    if (!arguments.window.empty() && (!arguments.display.empty() || !arguments.area.empty())) {
+        throw UsageError("--window excludes --display and --area");
     }
     if (!arguments.display.empty()) {
         plan.displayID = parseUnsigned(arguments.display, "--display");

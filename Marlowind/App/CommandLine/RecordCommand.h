@@ -17,6 +17,9 @@ namespace mw {
 //   marlowind record [--display N | --window ID | --area X,Y,W,H] [--duration SECONDS]
 //                    [--pause AT:LENGTH]... [--show-cursor] [--out DIR]
 //
+// --area may come with --display (the area is then measured on that display; on the primary
+// one otherwise).
+//
 // --duration ends the recording that many seconds after its start, pauses included; without
 // it the recording runs until SIGINT or SIGTERM, which finish it cleanly. --pause pauses when
 // the recording time reaches AT seconds and resumes LENGTH seconds later. --area is in points

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace mw {
@@ -177,6 +178,46 @@ TEST_F(RecordCommandTest, AreaRecordingHasTheAreaSizeAndContent) {
     EXPECT_TRUE(near(picture.rgbAt(160, 30), Rgb{0, 255, 0})) << "x 310 on screen is green";
 }
 
+TEST_F(RecordCommandTest, AreaIsMeasuredOnTheChosenDisplay) {
+    // Two monitors: "left" (red) and the primary "right" (blue).
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"xrandr", "--setmonitor", "left", "320/85x360/95+0+0", "screen"},
+          std::vector<std::string>{"xrandr", "--setmonitor", "*right", "320/85x360/95+320+0",
+                                   "none"}}) {
+        ChildProcess::Options options;
+        options.arguments = arguments;
+        options.environment = display_.environment();
+        ASSERT_EQ(testsupport::runCommand(options).exitStatus, 0);
+    }
+    showWindows({"0,0,320,360,ff0000,override", "320,0,320,360,0000ff,override"});
+    const auto displays = record({"list", "displays"});
+    ASSERT_EQ(displays.exitStatus, 0);
+    std::istringstream lines(displays.stdoutText);
+    std::string primaryId, secondId;
+    lines >> primaryId;
+    lines.ignore(1000, '\n');
+    lines >> secondId;
+    ASSERT_FALSE(secondId.empty()) << displays.stdoutText;
+    struct Case {
+        std::vector<std::string> display;
+        Rgb colour;
+    };
+    for (const Case& c : {Case{{}, Rgb{0, 0, 255}}, Case{{"--display", secondId}, Rgb{255, 0, 0}},
+                          Case{{"--display", primaryId}, Rgb{0, 0, 255}}}) {
+        SCOPED_TRACE(c.display.empty() ? "no display" : c.display[1]);
+        fs::remove_all(out());
+        std::vector<std::string> arguments = {"record", "--area", "10,10,100,80", "--duration",
+                                              "1",      "--out",  out().string()};
+        arguments.insert(arguments.end(), c.display.begin(), c.display.end());
+        const auto result = record(arguments);
+        ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
+        const std::vector<DecodedPicture> pictures = rrc::testing::decodeMp4Video(videoPath());
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures.back().widthPixels, 100);
+        EXPECT_TRUE(near(pictures.back().rgbAt(50, 40), c.colour));
+    }
+}
+
 TEST_F(RecordCommandTest, WindowRecordingShowsTheWindowEvenWhenCovered) {
     const auto below = showWindows({"100,60,240,160,0000ff,title=target"});
     showWindows({"80,40,300,220,ffff00,title=cover"});
@@ -285,7 +326,7 @@ TEST_F(RecordCommandTest, BadArgumentsExitWithOneLineAndLeaveNoFolder) {
         {"area outside the display", {"--area", "600,300,100,100"}, {}},
         {"area of zero size", {"--area", "10,10,0,50"}, {}},
         {"unknown display", {"--display", "987654"}, {}},
-        {"two targets", {"--display", "1", "--area", "0,0,10,10"}, {}},
+        {"window and area", {"--window", "0x400000", "--area", "0,0,10,10"}, {}},
         {"duration that is no number", {"--duration", "soon"}, {}},
         {"pause without length", {"--pause", "5"}, {}},
         {"no X display", {}, {{"DISPLAY", ""}}},
