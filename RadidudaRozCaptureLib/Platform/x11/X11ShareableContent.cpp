@@ -34,13 +34,13 @@ ShareableDisplay shareableDisplayOf(const X11Monitor& monitor, const X11Coordina
 
 X11ShareableContent::X11ShareableContent(XcbConnection& connection) : connection_(connection) {}
 
-ShareableContent X11ShareableContent::read() {
+ShareableContent X11ShareableContent::read(bool onScreenWindowsOnly) {
     monitors_ = readMonitors(connection_);
     scaleFactor_ = readDesktopScaleFactor(connection_);
     coordinateSpace_.emplace(monitors_.front().pixels, scaleFactor_);
     ShareableContent content;
     content.displays = readDisplays();
-    content.windows = readWindows();
+    content.windows = readWindows(onScreenWindowsOnly);
     const auto addApplication = [&content](const RunningApplication& application) {
         if (std::find(content.applications.begin(), content.applications.end(), application) ==
             content.applications.end()) {
@@ -77,7 +77,7 @@ bool X11ShareableContent::isOnAnyDisplay(const PixelRect& pixels) const {
     return false;
 }
 
-std::vector<ShareableWindow> X11ShareableContent::readWindows() {
+std::vector<ShareableWindow> X11ShareableContent::readWindows(bool onScreenWindowsOnly) {
     X11WindowTree tree(connection_);
     const std::vector<X11TopLevel> topLevels = tree.topLevels();
     std::unordered_map<std::uint32_t, const X11TopLevel*> topLevelOfClient;
@@ -113,11 +113,13 @@ std::vector<ShareableWindow> X11ShareableContent::readWindows() {
             continue;
         }
         const X11TopLevel& topLevel = *found->second;
-        if (!topLevel.viewable || topLevel.inputOnly || !isOnAnyDisplay(topLevel.pixels)) {
+        if (topLevel.inputOnly) {
             continue;
         }
         const X11ClientProperties properties = tree.clientProperties(*it);
-        if (properties.hidden) {
+        const bool onScreen =
+            topLevel.viewable && !properties.hidden && isOnAnyDisplay(topLevel.pixels);
+        if (onScreenWindowsOnly && !onScreen) {
             continue;
         }
         ShareableWindow window;

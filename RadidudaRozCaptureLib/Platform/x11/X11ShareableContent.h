@@ -24,8 +24,9 @@ class X11ShareableContent {
 public:
     explicit X11ShareableContent(XcbConnection& connection);
 
-    // Reads the desktop afresh.
-    ShareableContent read();
+    // Reads the desktop afresh. `onScreenWindowsOnly` false also lists the clients that are
+    // unmapped, minimised or off every display.
+    ShareableContent read(bool onScreenWindowsOnly = true);
 
     // The coordinate space of the last read().
     const X11CoordinateSpace& coordinateSpace() const { return *coordinateSpace_; }
@@ -41,7 +42,7 @@ public:
 
 private:
     std::vector<ShareableDisplay> readDisplays();
-    std::vector<ShareableWindow> readWindows();
+    std::vector<ShareableWindow> readWindows(bool onScreenWindowsOnly);
     bool isOnAnyDisplay(const PixelRect& pixels) const;
 
     XcbConnection& connection_;

@@ -6,7 +6,7 @@
 // Once every window is mapped and painted it prints one line per window, "0x<id>", then
 // "ready", and keeps running until it is killed or told to quit. Commands on
 // standard input, one per line: "move I X Y", "resize I W H",
-// "colour I RRGGBB", "raise I", "quit". A moving window
+// "colour I RRGGBB", "iconify I", "raise I", "quit". A moving window
 // repaints at 60 Hz with vertical stripes scrolling across all of it and a square crossing it, so
 // every pixel changes from frame to frame.
 
@@ -171,6 +171,18 @@ void handleCommand(xcb_connection_t* c, std::vector<Window>& windows, const std:
         words >> colour;
         windows[index].spec.colour = static_cast<std::uint32_t>(std::stoul(colour, nullptr, 16));
         paint(c, windows[index], 0);
+    } else if (command == "iconify") {
+        // ICCCM: ask the window manager to minimise the window.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = windows[index].id;
+        message.type = atom(c, "WM_CHANGE_STATE");
+        message.data.data32[0] = 3;  // IconicState
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_send_event(c, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
     } else if (command == "raise") {
         const std::uint32_t mode = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, windows[index].id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);

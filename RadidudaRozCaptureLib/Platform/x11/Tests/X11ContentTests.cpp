@@ -1,5 +1,7 @@
 #include "RadidudaRozCaptureLib/Platform/x11/Tests/X11TestDesktop.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11ScreenCaptureAccess.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContentProvider.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11WindowTree.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +131,44 @@ TEST(X11ShareableContent, TheOriginIsTheBottomLeftCornerOfThePrimaryDisplay) {
     EXPECT_TRUE(
         std::any_of(content.applications.begin(), content.applications.end(),
                     [](const RunningApplication& a) { return a.bundleIdentifier == "Unmanaged"; }));
+}
+
+}  // namespace
+}  // namespace rrc
+
+namespace rrc {
+namespace {
+
+TEST(X11ShareableContentProvider, ListsMinimisedWindowsOnlyWhenAsked) {
+    testing::X11TestDesktop desktop;
+    const auto ids = desktop.showWindows(
+        {"10,10,100,100,ff0000,title=shown", "200,100,100,100,00ff00,title=minimised"});
+    desktop.command("iconify 1");
+    const X11ShareableContentProvider provider(desktop.displayName());
+    const auto has = [](const ShareableContent& content, std::uint32_t id) {
+        return std::any_of(content.windows.begin(), content.windows.end(),
+                           [id](const ShareableWindow& w) { return w.windowID == id; });
+    };
+    // The window manager minimises asynchronously: ask until it did (a round trip each).
+    ShareableContent onScreen = provider.current(true, true);
+    for (int attempt = 0; attempt < 200 && has(onScreen, ids[1]); ++attempt) {
+        onScreen = provider.current(true, true);
+    }
+    EXPECT_TRUE(has(onScreen, ids[0]));
+    EXPECT_FALSE(has(onScreen, ids[1]));
+    const ShareableContent all = provider.current(true, false);
+    EXPECT_TRUE(has(all, ids[0]));
+    EXPECT_TRUE(has(all, ids[1]));
+    EXPECT_THROW(X11ShareableContentProvider(":9999").current(true, true), X11Error);
+}
+
+TEST(X11ScreenCaptureAccess, IsGrantedWhenTheDisplayCanBeGrabbed) {
+    testing::X11TestDesktop desktop({320, 240, 24, false});
+    X11ScreenCaptureAccess granted(desktop.displayName());
+    EXPECT_TRUE(granted.preflight());
+    EXPECT_TRUE(granted.request());
+    X11ScreenCaptureAccess noDisplay(":9999");
+    EXPECT_FALSE(noDisplay.preflight());
 }
 
 }  // namespace
