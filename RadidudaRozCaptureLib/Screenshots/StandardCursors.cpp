@@ -9,7 +9,7 @@ const std::vector<StandardCursorEntry>& standardCursorTable() {
         {2, "crosshair", {"crosshair", "cross"}},
         {3, "pointing hand", {"pointer", "hand2", "hand1"}},
         {4, "closed hand", {"grabbing", "closedhand", "fleur"}},
-        {5, "open hand", {"grab", "openhand", "hand1"}},
+        {5, "open hand", {"grab", "openhand"}},
         {6, "I-beam for vertical layout", {"vertical-text"}},
         {7, "operation not allowed", {"not-allowed", "crossed_circle", "forbidden"}},
         {8, "contextual menu", {"context-menu"}},
