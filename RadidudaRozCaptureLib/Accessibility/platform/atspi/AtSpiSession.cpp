@@ -135,6 +135,15 @@ GObjectRef<AtspiAccessible> AtSpiSession::desktop() const {
     return GObjectRef<AtspiAccessible>::adopt(atspi_get_desktop(0));
 }
 
+bool AtSpiSession::isApplicationConnected(AtspiAccessible* accessible) {
+    if (accessible == nullptr) {
+        return false;
+    }
+    const AtspiApplication* application = ATSPI_OBJECT(accessible)->app;
+    return application != nullptr && application->bus != nullptr &&
+           dbus_connection_get_is_connected(application->bus);
+}
+
 bool AtSpiSession::isHanging(AtspiAccessible* accessible) {
     const auto found = hangingUntil_.find(atSpiBusName(accessible));
     if (found == hangingUntil_.end()) {

@@ -57,13 +57,16 @@ public:
     GObjectRef<AtspiAccessible> trackedFocus() const { return trackedFocus_; }
 
     // Runs `call(GError**)` against `accessible` under the rules above; success when the call
-    // set no error.
+    // set no error and returned before the deadline.
     template <class Call>
     AXError run(AtspiAccessible* accessible, Call&& call);
     // For libatspi calls that report no error (state sets): a call that ran into the deadline
     // failed.
     template <class Call>
     AXError runUnchecked(AtspiAccessible* accessible, Call&& call);
+    // Whether the application of `accessible` is still on the bus. libatspi answers a call to an
+    // application that has gone with default values and no error, so every call checks it.
+    static bool isApplicationConnected(AtspiAccessible* accessible);
     // Whether calls to the application of `accessible` are paused because it hangs.
     bool isHanging(AtspiAccessible* accessible);
 
@@ -103,9 +106,13 @@ AXError AtSpiSession::run(AtspiAccessible* accessible, Call&& call) {
     GError* error = nullptr;
     const auto start = std::chrono::steady_clock::now();
     call(&error);
-    // A slow answer is still an answer; only a failed call is judged by its duration.
-    const bool deadlinePassed =
-        error != nullptr && std::chrono::steady_clock::now() - start >= options_.callTimeout;
+    if (!isApplicationConnected(accessible)) {
+        g_clear_error(&error);
+        return AXError::invalidUIElement;
+    }
+    // On a direct connection to an application libatspi gives up at the deadline without
+    // reporting an error, so a call that took the whole deadline counts as failed.
+    const bool deadlinePassed = std::chrono::steady_clock::now() - start >= options_.callTimeout;
     return finish(accessible, error, deadlinePassed);
 }
 
@@ -116,6 +123,9 @@ AXError AtSpiSession::runUnchecked(AtspiAccessible* accessible, Call&& call) {
     }
     const auto start = std::chrono::steady_clock::now();
     call();
+    if (!isApplicationConnected(accessible)) {
+        return AXError::invalidUIElement;
+    }
     return finish(accessible, nullptr,
                   std::chrono::steady_clock::now() - start >= options_.callTimeout);
 }

@@ -1,0 +1,155 @@
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/Tests/AtSpiTestDesktop.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace rrc::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
+// The system's Python, which has PyGObject (a user's own Python often has not).
+constexpr const char* kSystemPython = "/usr/bin/python3";
+
+std::optional<std::string> currentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+}  // namespace
+
+AtSpiTestDesktop::AtSpiTestDesktop() : display_(testsupport::VirtualDisplay::Options{}) {
+    session_ = std::make_unique<testsupport::DbusSession>(std::map<std::string, std::string>{
+        {"DISPLAY", display_.name()}, {"GSETTINGS_BACKEND", "memory"}});
+    setOwnEnvironment();
+
+    // The launcher puts its bus's socket under XDG_RUNTIME_DIR: a directory of this test's own.
+    char runtimeTemplate[] = "/tmp/marlowind-atspi-XXXXXX";
+    if (mkdtemp(runtimeTemplate) == nullptr) {
+        throw std::runtime_error("no temporary directory for the accessibility bus");
+    }
+    runtimeDirectory_ = runtimeTemplate;
+    testsupport::ChildProcess::Options launcher;
+    launcher.arguments = {kBusLauncher, "--launch-immediately"};
+    launcher.environment = environment();
+    launcher.environment["XDG_RUNTIME_DIR"] = runtimeDirectory_;
+    launcher.captureStdout = false;
+    launcher.captureStderr = false;
+    busLauncher_ = std::make_unique<testsupport::ChildProcess>(launcher);
+    // Ready once it owns its name (asked without activating a second launcher).
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (true) {
+        testsupport::ChildProcess::Options call;
+        call.arguments = {"gdbus",
+                          "call",
+                          "--session",
+                          "--dest",
+                          "org.freedesktop.DBus",
+                          "--object-path",
+                          "/org/freedesktop/DBus",
+                          "--method",
+                          "org.freedesktop.DBus.NameHasOwner",
+                          "org.a11y.Bus"};
+        call.environment = environment();
+        const auto result = testsupport::runCommand(call, 5s);
+        if (result.exitStatus == 0 && result.stdoutText.find("true") != std::string::npos) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the AT-SPI bus launcher did not come up");
+        }
+    }
+}
+
+AtSpiTestDesktop::~AtSpiTestDesktop() {
+    window_.reset();
+    busLauncher_.reset();
+    session_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(runtimeDirectory_, ignored);
+    for (const auto& [name, value] : savedEnvironment_) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+}
+
+std::map<std::string, std::string> AtSpiTestDesktop::environment() const {
+    return {{"DISPLAY", display_.name()},
+            {"DBUS_SESSION_BUS_ADDRESS", session_->address()},
+            {"GSETTINGS_BACKEND", "memory"},
+            {"AT_SPI_BUS_ADDRESS", ""},
+            {"NO_AT_BRIDGE", ""}};
+}
+
+void AtSpiTestDesktop::setOwnEnvironment() {
+    for (const auto& [name, value] : environment()) {
+        savedEnvironment_.emplace(name, currentValue(name.c_str()));
+        if (value.empty()) {
+            unsetenv(name.c_str());
+        } else {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+}
+
+void AtSpiTestDesktop::showTestWindow() {
+    testsupport::ChildProcess::Options options;
+    options.arguments = {kSystemPython, RRC_ATSPI_TEST_WINDOW};
+    options.environment = environment();
+    options.pipeStdin = true;
+    window_ = std::make_unique<testsupport::ChildProcess>(options);
+    const auto line = window_->readStdoutLine(20s);
+    if (!line || line->rfind("ready ", 0) != 0) {
+        throw std::runtime_error("the test window did not come up: " + line.value_or("") +
+                                 window_->stderrText());
+    }
+    const nlohmann::json frames = nlohmann::json::parse(line->substr(6));
+    for (const auto& [name, box] : frames.items()) {
+        frames_[name] = fnd::Rect(box[0].get<double>(), box[1].get<double>(), box[2].get<double>(),
+                                  box[3].get<double>());
+    }
+}
+
+fnd::Rect AtSpiTestDesktop::frame(const std::string& widget) const {
+    return frames_.at(widget);
+}
+
+fnd::Point AtSpiTestDesktop::center(const std::string& widget) const {
+    const fnd::Rect r = frame(widget);
+    return fnd::Point{r.minX() + r.width() / 2, r.minY() + r.height() / 2};
+}
+
+std::string AtSpiTestDesktop::command(const std::string& line) {
+    window_->writeStdin(line + "\n");
+    const auto answer = window_->readStdoutLine(10s);
+    if (!answer) {
+        throw std::runtime_error("the test window did not answer " + line);
+    }
+    return *answer;
+}
+
+void AtSpiTestDesktop::closeTestWindow() {
+    window_->terminate();
+}
+
+void AtSpiTestDesktop::xdotool(const std::vector<std::string>& arguments) {
+    testsupport::ChildProcess::Options options;
+    options.arguments = {"xdotool"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment = environment();
+    const auto result = testsupport::runCommand(options, 10s);
+    if (result.exitStatus != 0) {
+        throw std::runtime_error("xdotool failed: " + result.stderrText);
+    }
+}
+
+}  // namespace rrc::testing
