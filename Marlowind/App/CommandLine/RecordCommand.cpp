@@ -473,17 +473,27 @@ rrc::ScreenRecorderEnvironment makeEnvironment(fnd::RealMainLoop& mainLoop,
 
 CLI::App* RecordCommand::addTo(CLI::App& app, Arguments& arguments) {
     CLI::App* record = app.add_subcommand("record", "Record a display, window or area to MP4");
-    record->add_option("--display", arguments.display, "Display id (see list displays)");
-    record->add_option("--window", arguments.window, "X window id, decimal or 0x-hex");
-    record->add_option("--area", arguments.area,
-                       "X,Y,W,H in points from the display's top-left corner");
-    record->add_option("--duration", arguments.durationSeconds,
-                       "Seconds from the start, pauses included (default: until Ctrl-C)");
-    record->add_option("--pause", arguments.pauses,
-                       "AT:LENGTH: pause at AT seconds of recording time for LENGTH seconds");
+    record->add_option("--display", arguments.display, "Display id (see list displays)")
+        ->type_name("N");
+    record->add_option("--window", arguments.window, "X window id, decimal or 0x-hex")
+        ->type_name("ID");
+    record
+        ->add_option("--area", arguments.area,
+                     "X,Y,W,H in points from the display's top-left corner")
+        ->type_name("X,Y,W,H");
+    record
+        ->add_option("--duration", arguments.durationSeconds,
+                     "Seconds from the start, pauses included (default: until Ctrl-C)")
+        ->type_name("SECONDS");
+    record
+        ->add_option("--pause", arguments.pauses,
+                     "Pause at AT seconds of recording time for LENGTH seconds")
+        ->type_name("AT:LENGTH");
     record->add_flag("--show-cursor", arguments.showCursor, "Draw the pointer into the video");
-    record->add_option("--out", arguments.outputDirectory,
-                       "Output folder (created if missing; default: a new temporary folder)");
+    record
+        ->add_option("--out", arguments.outputDirectory,
+                     "Output folder (created if missing; default: a new temporary folder)")
+        ->type_name("DIR");
     return record;
 }
 
