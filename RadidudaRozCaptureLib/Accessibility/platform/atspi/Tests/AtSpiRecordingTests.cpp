@@ -1,0 +1,197 @@
+// A real recording with the X11 cursor tracker describing elements through the AT-SPI backend:
+// XTest input (xdotool) on the GTK 3 test window, the tracker's "input_events.json" read back.
+#include "Foundation/Concurrency/RealMainLoop.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiAccessibility.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiX11Desktop.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/Tests/AtSpiTestDesktop.h"
+#include "RadidudaRozCaptureLib/CursorTracker/platform/x11/X11CursorTrackerFactory.h"
+#include "RadidudaRozCaptureLib/Diagnostics/ConsoleOutput.h"
+#include "RadidudaRozCaptureLib/Platform/DispatchQueueFactory.h"
+#include "RadidudaRozCaptureLib/Platform/sim/SimulatedAccessibilityTrust.h"
+#include "RadidudaRozCaptureLib/Platform/sim/SimulatedMediaWriter.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11ScreenStreamFactory.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
+#include "RadidudaRozCaptureLib/ScreenRecorder/ScreenRecorder.h"
+#include "RadidudaRozCaptureLib/Tests/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace rrc {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Waits for a state the other processes reach on their own; false when it is not reached.
+bool waitFor(const std::function<bool()>& reached, std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!reached()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+std::string coordinate(double value) {
+    return std::to_string(static_cast<int>(value));
+}
+
+json rectOf(const fnd::Rect& r) {
+    return json{{"left", static_cast<int>(r.minX())},
+                {"top", static_cast<int>(r.minY())},
+                {"width", static_cast<int>(r.width())},
+                {"height", static_cast<int>(r.height())}};
+}
+
+TEST(AtSpiRecording, InputEventsDescribeTheElementsOfTheTestWindow) {
+    testing::AtSpiTestDesktop desktop;
+    desktop.showTestWindow();
+    const std::string display = desktop.environment().at("DISPLAY");
+    {
+        // The window's tree is on the bus before recording starts.
+        AtSpiAccessibility probe;
+        const fnd::Point button = desktop.center("button");
+        ASSERT_TRUE(waitFor([&] {
+            return probe
+                .elementAtPosition(static_cast<float>(button.x), static_cast<float>(button.y))
+                .succeeded();
+        }));
+    }
+
+    ::rrc::testing::TemporaryDirectory folder;
+    std::shared_ptr<const ScreenRecorderConfig> config;
+    {
+        XcbConnection connection(display);
+        X11ShareableContent content(connection);
+        ScreenRecorderConfig::Options options;
+        options.captureDisplay = content.read().displays.front();
+        options.outputDirectory = folder.path();
+        options.excludedApps = std::vector<RunningApplication>{};
+        ConsoleOutput::Capture quiet;
+        config = ScreenRecorderConfig::display(options);
+    }
+    X11CursorTrackerOptions trackerOptions;
+    trackerOptions.displayName = display;
+    trackerOptions.makeAccessibility = [](X11Desktop& x11) {
+        AtSpiSession::Options options;
+        // Generous for a loaded CI machine; the deadline's own behaviour is tested elsewhere.
+        options.callTimeout = 3s;
+        return makeAtSpiAccessibility(x11, options);
+    };
+
+    const auto click = [&](fnd::Point p) {
+        desktop.xdotool({"mousemove", coordinate(p.x), coordinate(p.y), "click", "1"});
+    };
+    const auto read = [&](const std::string& name) { return folder.read(name); };
+    const fnd::Rect box = desktop.frame("container");
+
+    // The start record needs an element under the pointer (over the bare root none is written).
+    desktop.xdotool({"mousemove", coordinate(desktop.center("check").x),
+                     coordinate(desktop.center("check").y)});
+
+    fnd::RealMainLoop mainLoop;
+    SimulatedAccessibilityTrust trust(true);
+    ConsoleOutput::Capture console;
+    std::string failure;
+    std::thread control([&] {
+        try {
+            ScreenRecorder recorder(
+                config, nullptr,
+                ScreenRecorderEnvironment{
+                    mainLoop, fnd::MonotonicHostClock::shared(), trust,
+                    makeX11ScreenStreamFactory(X11StreamOptions{display, std::nullopt}),
+                    SimulatedMediaWriter::factory(
+                        std::make_shared<SimulatedMediaWriter::Journal>()),
+                    makeSerialQueueFactory(), makeX11CursorTrackerFactory(trackerOptions),
+                    nullptr});
+            recorder.start(0);
+            if (!waitFor([&] { return countOf(read("mouse_path.json"), "]") >= 1; })) {
+                throw std::runtime_error("the tracker did not start");
+            }
+            click(desktop.center("button"));
+            click(desktop.center("entry"));
+            if (!waitFor([&] { return desktop.command("text") == "text "; })) {
+                throw std::runtime_error("the test window stopped answering");
+            }
+            // One key, then (once the field shows it) another: the second key's record reads
+            // the first key's text.
+            desktop.xdotool({"key", "a"});
+            if (!waitFor([&] { return desktop.command("text") == "text a"; })) {
+                throw std::runtime_error("the key did not reach the text field");
+            }
+            desktop.xdotool({"key", "b"});
+            click(fnd::Point{box.minX() + 4, box.minY() + 4});
+            click(fnd::Point{1250, 700});
+            // 4 clicks of 2 records each and 2 key presses.
+            if (!waitFor([&] { return countOf(read("input_events.json"), "\"time\"") >= 10; })) {
+                throw std::runtime_error("not every event was recorded: " +
+                                         read("input_events.json"));
+            }
+            recorder.finish();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        mainLoop.async([&mainLoop] { mainLoop.quit(); });
+    });
+    mainLoop.run();
+    control.join();
+    ASSERT_EQ(failure, "");
+
+    const json events = json::parse(read("input_events.json"));
+    ASSERT_EQ(events.size(), 10u) << events.dump(1);
+
+    // The button: its role word, name, description and frame (display capture: positions on
+    // the screen, which here is the root window).
+    const json& button = events[0]["element"];
+    EXPECT_EQ(events[0]["event"], 11);
+    EXPECT_EQ(button["type"], "AXButton");
+    EXPECT_EQ(button["title"], "Save");
+    EXPECT_EQ(button["label"], "Stores the document");
+    EXPECT_EQ(button["value"], "");
+    EXPECT_EQ(button["rect"], rectOf(desktop.frame("button")));
+    EXPECT_TRUE(button.contains("id"));
+    EXPECT_EQ(events[1]["element"]["id"], button["id"]);
+
+    EXPECT_EQ(events[2]["element"]["type"], "AXTextField");
+    // The key presses describe the focused text field; the second one sees the first's text.
+    EXPECT_EQ(events[4]["eventCode"], 20);
+    EXPECT_EQ(events[4]["keyCharacter"], "a");
+    EXPECT_EQ(events[4]["element"]["type"], "AXTextField");
+    EXPECT_EQ(events[4]["element"]["rect"], rectOf(desktop.frame("entry")));
+    EXPECT_EQ(events[5]["keyCharacter"], "b");
+    EXPECT_EQ(events[5]["element"]["value"].get<std::string>().rfind("a", 0), 0u)
+        << events[5].dump(1);
+
+    // The container has no text of its own: its child's is written, without a label.
+    const json& container = events[6]["element"];
+    EXPECT_EQ(container["type"], "AXGroup");
+    EXPECT_EQ(container["title"], "Inner text");
+    EXPECT_EQ(container["value"], "Inner text");
+    EXPECT_EQ(container["label"], "no label");
+    EXPECT_EQ(container["rect"], rectOf(box));
+
+    // The bare root window: the words of a failed lookup.
+    const json& root = events[8]["element"];
+    EXPECT_EQ(root, json::parse(R"({"type":"no role","title":"no title","value":"no value",
+        "label":"no label","rect":{"left":0,"top":0,"width":0,"height":0}})"));
+    EXPECT_EQ(events[8]["x"], 1250);
+    EXPECT_EQ(events[8]["y"], 700);
+}
+
+}  // namespace
+}  // namespace rrc
