@@ -1,5 +1,7 @@
 #include "Marlowind/App/CommandLine/ListCommand.h"
 
+#include "Marlowind/Audio/ListMicrophonesCommand.h"
+
 #include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
 
 #include <cstdio>
@@ -32,10 +34,15 @@ CLI::App* ListCommand::addTo(CLI::App& app) {
     list->require_subcommand(1);
     list->add_subcommand("displays", "The displays (the primary one first)");
     list->add_subcommand("windows", "The on-screen windows, front to back");
+    list->add_subcommand("microphones", "The microphones: id<TAB>name");
     return list;
 }
 
 int ListCommand::run(const CLI::App& listCommand) {
+    // Microphones come from the sound server; no X display is needed for them.
+    if (listCommand.got_subcommand("microphones")) {
+        return ListMicrophonesCommand::runOnSoundServer(out_, err_);
+    }
     try {
         rrc::XcbConnection connection;
         rrc::X11ShareableContent reader(connection);

@@ -3,13 +3,19 @@
 #include "Foundation/Bundle/Bundle.h"
 #include "Foundation/Concurrency/RealMainLoop.h"
 #include "Foundation/Time/HostClock.h"
-#include "RadidudaRozCaptureLib/CursorTracker/CursorTracker.h"
+#include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
+#include "RadidudaRozCaptureLib/AudioRecorder/AudioRecorder.h"
+#include "RadidudaRozCaptureLib/CursorTracker/platform/x11/X11CursorTrackerFactory.h"
 #include "RadidudaRozCaptureLib/Platform/DispatchQueueFactory.h"
 #include "RadidudaRozCaptureLib/Platform/ffmpeg/H264AssetWriter.h"
 #include "RadidudaRozCaptureLib/Platform/x11/AtSpiAccessibilityTrust.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11ScreenStreamFactory.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
 #include "RadidudaRozCaptureLib/ScreenRecorder/ScreenRecorder.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -303,8 +310,12 @@ Target resolveTarget(const Plan& plan, const rrc::ShareableContent& content,
 
 std::shared_ptr<rrc::ScreenRecorderConfig> makeConfig(const Plan& plan, const Target& target,
                                                       const rrc::ShareableContent& content,
-                                                      const std::string& folder) {
+                                                      const std::string& folder,
+                                                      const std::string& microphoneId) {
     rrc::ScreenRecorderConfig::Options options;
+    if (!microphoneId.empty()) {
+        options.microphoneUid = microphoneId;
+    }
     options.captureDisplay = target.display;
     options.outputDirectory = folder;
     // The application leaves its own windows out of every capture.
@@ -449,24 +460,33 @@ private:
     std::optional<fnd::HostTime> resumeAt_;
 };
 
+// Microphone recorders on `backend`; without one (no --mic), asking for audio is a mistake.
+rrc::AudioRecorderFactory makeAudioRecorders(rrc::AudioCaptureBackend* backend) {
+    if (backend != nullptr) {
+        return rrc::makeAudioRecorderFactory(*backend, rrc::makeSerialQueueFactory());
+    }
+    return
+        [](const std::string&, const std::string&) -> std::unique_ptr<rrc::AudioRecorderProtocol> {
+            throw std::runtime_error("no sound server was opened for a microphone");
+        };
+}
+
 rrc::ScreenRecorderEnvironment makeEnvironment(fnd::RealMainLoop& mainLoop,
                                                const rrc::AccessibilityTrustProtocol& trust,
-                                               const Target& target) {
+                                               const Target& target,
+                                               rrc::AudioCaptureBackend* audioBackend) {
     rrc::X11StreamOptions streamOptions;
     if (target.window) {
         streamOptions.followedWindow = target.window->windowID;
     }
-    return rrc::ScreenRecorderEnvironment{
-        mainLoop,
-        fnd::MonotonicHostClock::shared(),
-        trust,
-        rrc::makeX11ScreenStreamFactory(streamOptions),
-        rrc::H264AssetWriter::factory(),
-        rrc::makeSerialQueueFactory(),
-        rrc::CursorTracker::factory(),
-        [](const std::string&, const std::string&) -> std::unique_ptr<rrc::AudioRecorderProtocol> {
-            throw std::runtime_error("recording a microphone is not offered by this command");
-        }};
+    return rrc::ScreenRecorderEnvironment{mainLoop,
+                                          fnd::MonotonicHostClock::shared(),
+                                          trust,
+                                          rrc::makeX11ScreenStreamFactory(streamOptions),
+                                          rrc::H264AssetWriter::factory(),
+                                          rrc::makeSerialQueueFactory(),
+                                          rrc::makeX11CursorTrackerFactory(),
+                                          makeAudioRecorders(audioBackend)};
 }
 
 }  // namespace
@@ -491,6 +511,10 @@ CLI::App* RecordCommand::addTo(CLI::App& app, Arguments& arguments) {
         ->type_name("AT:LENGTH");
     record->add_flag("--show-cursor", arguments.showCursor, "Draw the pointer into the video");
     record
+        ->add_option("--mic", arguments.microphoneId,
+                     "Also record this microphone to audio.m4a (see list microphones)")
+        ->type_name("ID");
+    record
         ->add_option("--out", arguments.outputDirectory,
                      "Output folder (created if missing; default: a new temporary folder)")
         ->type_name("DIR");
@@ -507,19 +531,29 @@ int RecordCommand::run() {
     std::shared_ptr<const rrc::ScreenRecorderConfig> config;
     Target target;
     Plan plan;
+    // Opened only for --mic; it outlives the recorder, whose audio recorder captures from it.
+    std::unique_ptr<rrc::PulseAudioBackend> audioBackend;
     try {
         plan = parsePlan(arguments_);
         rrc::XcbConnection connection;
         rrc::X11ShareableContent reader(connection);
         const rrc::ShareableContent content = reader.read();
         target = resolveTarget(plan, content, reader);
+        if (!arguments_.microphoneId.empty()) {
+            audioBackend = std::make_unique<rrc::PulseAudioBackend>();
+        }
         folder.prepare(plan.outputDirectory);
-        config = makeConfig(plan, target, content, folder.path());
+        config = makeConfig(plan, target, content, folder.path(), arguments_.microphoneId);
     } catch (const std::exception& error) {
         err_ << "marlowind record: " << error.what() << std::endl;
         return kUsageError;
     }
 
+    // The encoders' own statistics at the end of every file are noise on a terminal; their
+    // warnings and errors still show.
+    if (std::getenv("MW_LOG_DEBUG") == nullptr) {
+        av_log_set_level(AV_LOG_WARNING);
+    }
     err_ << "Recording into " << folder.path() << std::endl;
     fnd::RealMainLoop mainLoop;
     rrc::AtSpiAccessibilityTrust trust;
@@ -529,7 +563,8 @@ int RecordCommand::run() {
     // the main loop: the main thread runs the loop, a control thread drives the recording.
     std::thread control([&] {
         try {
-            rrc::ScreenRecorder recorder(config, nullptr, makeEnvironment(mainLoop, trust, target));
+            rrc::ScreenRecorder recorder(
+                config, nullptr, makeEnvironment(mainLoop, trust, target, audioBackend.get()));
             const fnd::HostTime start =
                 fnd::MonotonicHostClock::shared().now().addingSeconds(kStartDelaySeconds);
             recorder.start(kStartDelaySeconds);

@@ -50,6 +50,8 @@ public:
         std::vector<std::string> pauses;
         bool showCursor = false;
         std::string outputDirectory;
+        // A microphone's id from "list microphones"; empty records no audio.
+        std::string microphoneId;
     };
 
     // Adds the "record" subcommand to `app`, storing its options in `arguments`.

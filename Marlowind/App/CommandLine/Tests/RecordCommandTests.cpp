@@ -330,6 +330,9 @@ TEST_F(RecordCommandTest, BadArgumentsExitWithOneLineAndLeaveNoFolder) {
         {"duration that is no number", {"--duration", "soon"}, {}},
         {"pause without length", {"--pause", "5"}, {}},
         {"no X display", {}, {{"DISPLAY", ""}}},
+        {"microphone without a sound server",
+         {"--mic", "any"},
+         {{"PULSE_SERVER", "unix:/nonexistent/marlowind-test"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
