@@ -82,9 +82,8 @@ int main(int argc, char** argv) {
 
     rrc::testing::AtSpiTestDesktop desktop;
     desktop.showTestWindow();
-    rrc::AtSpiSession::Options options;
-    options.geometry = rrc::AtSpiScreenGeometry::forDesktop(0, 720, 720, 1);
-    rrc::AtSpiAccessibility backend(options);
+    rrc::AtSpiAccessibility backend(rrc::AtSpiSession::Options{},
+                                    rrc::AtSpiScreenGeometry::forDesktop(0, 720, 720, 1));
     OneScreen screens;
     QuietLog log;
     rrc::ElementInspector inspector(backend, screens, log);

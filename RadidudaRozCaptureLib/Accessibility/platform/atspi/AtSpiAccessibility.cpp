@@ -8,35 +8,38 @@ namespace rrc {
 
 namespace {
 
-AXElementLookup lookupResult(const std::shared_ptr<AtSpiSession>& session, AtSpiFound found) {
+AXElementLookup lookupResult(const std::shared_ptr<AtSpiSession>& session,
+                             const AtSpiScreenGeometry& geometry, AtSpiFound found) {
     if (found.error != AXError::success || !found.accessible) {
         return AXElementLookup{found.error == AXError::success ? AXError::noValue : found.error,
                                {}};
     }
-    return AXElementLookup{AXError::success,
-                           std::make_shared<AtSpiElement>(session, std::move(found.accessible))};
+    return AXElementLookup{AXError::success, std::make_shared<AtSpiElement>(
+                                                 session, std::move(found.accessible), geometry)};
 }
 
 }  // namespace
 
-AtSpiAccessibility::AtSpiAccessibility(const AtSpiSession::Options& options)
-    : session_(AtSpiSession::shared(options)) {
+AtSpiAccessibility::AtSpiAccessibility(const AtSpiSession::Options& options,
+                                       AtSpiScreenGeometry geometry)
+    : session_(AtSpiSession::shared(options)), geometry_(geometry) {
     // The system-wide element may outlive this object inside a record being written; it then
     // reads as "accessibility off" instead of reaching into a destroyed backend.
     std::weak_ptr<AtSpiSession> weakSession = session_;
-    systemWide_ = std::make_shared<AtSpiSystemWideElement>([weakSession]() -> AXCopyResult {
-        const auto session = weakSession.lock();
-        if (!session || !session->ensureConnected()) {
-            return AXCopyResult{AXError::apiDisabled, {}};
-        }
-        session->dispatchPendingEvents();
-        const AXElementLookup focused =
-            lookupResult(session, AtSpiDesktopSearch(session).focusedElement());
-        if (!focused.succeeded()) {
-            return AXCopyResult{focused.error, {}};
-        }
-        return AXCopyResult{AXError::success, focused.element};
-    });
+    systemWide_ =
+        std::make_shared<AtSpiSystemWideElement>([weakSession, geometry]() -> AXCopyResult {
+            const auto session = weakSession.lock();
+            if (!session || !session->ensureConnected()) {
+                return AXCopyResult{AXError::apiDisabled, {}};
+            }
+            session->dispatchPendingEvents();
+            const AXElementLookup focused =
+                lookupResult(session, geometry, AtSpiDesktopSearch(session).focusedElement());
+            if (!focused.succeeded()) {
+                return AXCopyResult{focused.error, {}};
+            }
+            return AXCopyResult{AXError::success, focused.element};
+        });
 }
 
 AXUIElementRef AtSpiAccessibility::systemWideElement() {
@@ -58,8 +61,9 @@ AXElementLookup AtSpiAccessibility::elementAtPosition(float x, float y) {
     session_->dispatchPendingEvents();
     int xPixels = 0;
     int yPixels = 0;
-    session_->options().geometry.rootPixels(fnd::Point{x, y}, xPixels, yPixels);
-    return lookupResult(session_, AtSpiDesktopSearch(session_).elementAt(xPixels, yPixels));
+    geometry_.rootPixels(fnd::Point{x, y}, xPixels, yPixels);
+    return lookupResult(session_, geometry_,
+                        AtSpiDesktopSearch(session_).elementAt(xPixels, yPixels));
 }
 
 }  // namespace rrc

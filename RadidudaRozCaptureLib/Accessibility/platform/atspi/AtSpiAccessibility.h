@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RadidudaRozCaptureLib/Accessibility/AccessibilityElementsProtocol.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiScreenGeometry.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiSession.h"
 
 #include <memory>
@@ -10,7 +11,7 @@ namespace rrc {
 // The accessibility interface on AT-SPI 2: the element at a position and the system-wide
 // element, whose "AXFocusedUIElement" is the element with the keyboard focus. Positions come in
 // the interface's points (top-left of the primary display, y down) and are turned into AT-SPI
-// screen pixels with the session's geometry. Failures: apiDisabled while the accessibility bus
+// screen pixels with this backend's geometry. Failures: apiDisabled while the accessibility bus
 // cannot be reached, cannotComplete when an application did not answer in time,
 // invalidUIElement when it went away during the lookup, noValue over no application's window
 // (the bare desktop).
@@ -19,7 +20,10 @@ namespace rrc {
 // for at most one call deadline per application that does not answer.
 class AtSpiAccessibility final : public AccessibilityElementsProtocol {
 public:
-    explicit AtSpiAccessibility(const AtSpiSession::Options& options = {});
+    // `options` take effect when no other backend's session is alive (libatspi is one per
+    // process; a second backend shares the first one's session).
+    explicit AtSpiAccessibility(const AtSpiSession::Options& options = {},
+                                AtSpiScreenGeometry geometry = {});
 
     AXUIElementRef systemWideElement() override;
     AXElementLookup elementAtPosition(float x, float y) override;
@@ -30,6 +34,7 @@ public:
 
 private:
     std::shared_ptr<AtSpiSession> session_;
+    AtSpiScreenGeometry geometry_;
     AXUIElementRef systemWide_;
 };
 

@@ -57,8 +57,8 @@ std::size_t atSpiElementId(std::string_view busName, std::string_view objectPath
 }
 
 AtSpiElement::AtSpiElement(std::shared_ptr<AtSpiSession> session,
-                           GObjectRef<AtspiAccessible> accessible)
-    : session_(std::move(session)), accessible_(std::move(accessible)) {}
+                           GObjectRef<AtspiAccessible> accessible, AtSpiScreenGeometry geometry)
+    : session_(std::move(session)), accessible_(std::move(accessible)), geometry_(geometry) {}
 
 std::size_t AtSpiElement::hashValue() const {
     return atSpiElementId(atSpiBusName(accessible_.get()), atSpiObjectPath(accessible_.get()));
@@ -280,7 +280,7 @@ AXCopyResult AtSpiElement::readExtentsPart(bool position) const {
         return failed(extents_->error);
     }
     const AtspiRect& r = extents_->value;
-    const fnd::Rect frame = session_->options().geometry.rect(r.x, r.y, r.width, r.height);
+    const fnd::Rect frame = geometry_.rect(r.x, r.y, r.width, r.height);
     if (position) {
         return AXCopyResult{AXError::success, frame.origin};
     }
@@ -288,7 +288,8 @@ AXCopyResult AtSpiElement::readExtentsPart(bool position) const {
 }
 
 AXUIElementRef AtSpiElement::wrap(AtspiAccessible* adopted) const {
-    return std::make_shared<AtSpiElement>(session_, GObjectRef<AtspiAccessible>::adopt(adopted));
+    return std::make_shared<AtSpiElement>(session_, GObjectRef<AtspiAccessible>::adopt(adopted),
+                                          geometry_);
 }
 
 AXCopyResult AtSpiElement::readChildren() const {

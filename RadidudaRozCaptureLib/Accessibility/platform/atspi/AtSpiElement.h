@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RadidudaRozCaptureLib/Accessibility/AXUIElement.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiScreenGeometry.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiSession.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/GObjectRef.h"
 
@@ -37,7 +38,9 @@ std::size_t atSpiElementId(std::string_view busName, std::string_view objectPath
 // that does not run libatspi at the same time.
 class AtSpiElement final : public AXUIElement {
 public:
-    AtSpiElement(std::shared_ptr<AtSpiSession> session, GObjectRef<AtspiAccessible> accessible);
+    // `geometry` turns the element's screen extents into accessibility points.
+    AtSpiElement(std::shared_ptr<AtSpiSession> session, GObjectRef<AtspiAccessible> accessible,
+                 AtSpiScreenGeometry geometry);
 
     AXCopyResult copyAttributeValue(std::string_view attribute) const override;
     std::size_t hashValue() const override;
@@ -70,6 +73,7 @@ private:
 
     std::shared_ptr<AtSpiSession> session_;
     GObjectRef<AtspiAccessible> accessible_;
+    AtSpiScreenGeometry geometry_;
     mutable std::map<std::string, AXCopyResult, std::less<>> values_;
     mutable std::optional<Read<AtspiRole>> role_;
     mutable std::optional<Read<GObjectRef<AtspiStateSet>>> states_;

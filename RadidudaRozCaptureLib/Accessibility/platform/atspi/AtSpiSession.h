@@ -1,7 +1,6 @@
 #pragma once
 
 #include "RadidudaRozCaptureLib/Accessibility/AXError.h"
-#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiScreenGeometry.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/GObjectRef.h"
 
 #include <atspi/atspi.h>
@@ -34,7 +33,6 @@ public:
         std::chrono::milliseconds hangingPause{2000};
         // How long the bus check may take before the bus counts as unreachable.
         std::chrono::milliseconds connectTimeout{500};
-        AtSpiScreenGeometry geometry;
     };
 
     // The live session, or a new one with `options` (an existing session keeps its own).

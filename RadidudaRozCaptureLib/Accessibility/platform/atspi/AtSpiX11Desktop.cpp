@@ -24,8 +24,7 @@ AtSpiScreenGeometry atSpiGeometryOf(const X11Desktop& desktop) {
 
 std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiAccessibility(
     X11Desktop& desktop, AtSpiSession::Options options) {
-    options.geometry = atSpiGeometryOf(desktop);
-    return std::make_shared<AtSpiAccessibility>(options);
+    return std::make_shared<AtSpiAccessibility>(options, atSpiGeometryOf(desktop));
 }
 
 }  // namespace rrc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RadidudaRozCaptureLib/Accessibility/AccessibilityElementsProtocol.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiScreenGeometry.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiSession.h"
 
 #include <memory>

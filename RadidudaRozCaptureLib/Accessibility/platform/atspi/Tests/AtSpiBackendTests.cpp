@@ -59,6 +59,9 @@ void waitUntil(const std::function<bool()>& reached, std::chrono::milliseconds l
     }
 }
 
+// The test display: one 1280 x 720 screen at the root's origin.
+const AtSpiScreenGeometry kGeometry = AtSpiScreenGeometry::forDesktop(0, 720, 720, 1);
+
 class AtSpiBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,8 +77,7 @@ protected:
         if (!backend_) {
             AtSpiSession::Options options;
             options.callTimeout = callTimeout;
-            options.geometry = AtSpiScreenGeometry::forDesktop(0, 720, 720, 1);
-            backend_ = std::make_unique<AtSpiAccessibility>(options);
+            backend_ = std::make_unique<AtSpiAccessibility>(options, kGeometry);
             inspector_ = std::make_unique<ElementInspector>(*backend_, screens_, log_);
         }
         return *backend_;
@@ -222,8 +224,7 @@ TEST_F(AtSpiBackendTest, HungApplicationFailsTheLookupInsteadOfStalling) {
     inspector_.reset();
     AtSpiSession::Options options;
     options.callTimeout = 300ms;
-    options.geometry = AtSpiScreenGeometry::forDesktop(0, 720, 720, 1);
-    AtSpiAccessibility shortDeadline(options);
+    AtSpiAccessibility shortDeadline(options, kGeometry);
 
     ASSERT_EQ(desktop_->command("hang 6"), "hanging");
     EXPECT_EQ(
