@@ -1,5 +1,7 @@
 #include "Marlowind/App/Settings/JsonFileUserDefaults.h"
 
+#include "Foundation/System/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,24 +18,7 @@
 namespace mw {
 namespace {
 
-// An open file descriptor, closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+using fnd::FileDescriptor;
 
 // Holds an exclusive advisory lock on the suite's lock file for the life of the object, so
 // read-modify-write cycles of several processes do not interleave. When the lock file cannot
@@ -65,23 +50,6 @@ bool sameTime(const timespec& a, const timespec& b) {
 
 std::string errnoText() {
     return std::strerror(errno);
-}
-
-bool writeAll(int fd, const std::string& text) {
-    const char* cursor = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, cursor, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        cursor += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 void syncDirectory(const std::filesystem::path& directory) {
@@ -222,7 +190,7 @@ bool JsonFileUserDefaults::writeToDisk(const std::string& text) {
         return false;
     }
     const bool written =
-        ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+        ::fchmod(fd.get(), 0600) == 0 && fd.writeAll(text) && ::fsync(fd.get()) == 0;
     if (!written || ::rename(temporary.c_str(), filePath_.c_str()) != 0) {
         report("cannot write settings file " + filePath_.string() + ": " + errnoText());
         ::unlink(temporary.c_str());

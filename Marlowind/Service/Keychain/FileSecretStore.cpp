@@ -1,5 +1,7 @@
 #include "Marlowind/Service/Keychain/FileSecretStore.h"
 
+#include "Foundation/System/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,34 +18,7 @@
 namespace mw {
 namespace {
 
-// An open file descriptor, closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t result = ::write(fd, text.data() + written, text.size() - written);
-        if (result < 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    return true;
-}
+using fnd::FileDescriptor;
 
 bool ensurePrivateDirectory(const std::filesystem::path& directory) {
     std::error_code error;
@@ -101,7 +76,7 @@ bool FileSecretStore::write(const nlohmann::json& contents) const {
             return false;
         }
         // The mode of an existing file is not changed by open().
-        if (::fchmod(fd.get(), 0600) != 0 || !writeAll(fd.get(), text) || ::fsync(fd.get()) != 0) {
+        if (::fchmod(fd.get(), 0600) != 0 || !fd.writeAll(text) || ::fsync(fd.get()) != 0) {
             return false;
         }
     }

@@ -1,10 +1,29 @@
 #include "RadidudaRozCaptureLib/Platform/x11/ExcludedWindowCompositor.h"
 
+#include <unistd.h>
 #include <xcb/composite.h>
 
 #include <algorithm>
 
 namespace rrc {
+
+ExcludedWindowCompositor::Rules ExcludedWindowCompositor::Rules::forFilter(
+    const ContentFilter& filter) {
+    ExcludedWindowCompositor::Rules rules;
+    rules.processIDs.push_back(getpid());
+    for (const RunningApplication& application : filter.excludingApplications) {
+        if (application.processID > 0) {
+            rules.processIDs.push_back(application.processID);
+        }
+        if (!application.bundleIdentifier.empty()) {
+            rules.applicationIdentifiers.push_back(application.bundleIdentifier);
+        }
+    }
+    for (const ShareableWindow& window : filter.exceptingWindows) {
+        rules.windowIDs.push_back(window.windowID);
+    }
+    return rules;
+}
 
 namespace {
 

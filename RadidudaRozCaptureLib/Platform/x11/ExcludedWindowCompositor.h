@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RadidudaRozCaptureLib/Content/ContentFilter.h"
 #include "RadidudaRozCaptureLib/Platform/x11/DamageTracker.h"
 #include "RadidudaRozCaptureLib/Platform/x11/PixelRect.h"
 #include "RadidudaRozCaptureLib/Platform/x11/ShmCanvas.h"
@@ -35,6 +36,10 @@ public:
         std::vector<pid_t> processIDs;
         std::vector<std::string> applicationIdentifiers;
         std::vector<std::uint32_t> windowIDs;
+
+        // What a capture with `filter` leaves out: the recorder's own windows (a recording
+        // bar, a countdown) always, the excluded applications' and the listed windows.
+        static Rules forFilter(const ContentFilter& filter);
     };
 
     ExcludedWindowCompositor(XcbConnection& connection, Rules rules, PixelRect captureBounds);

@@ -19,24 +19,6 @@ std::int64_t intervalNanoseconds(const StreamConfiguration& configuration) {
                     StreamOutput::kFrameIntervalNs);
 }
 
-ExcludedWindowCompositor::Rules exclusionRules(const ContentFilter& filter) {
-    ExcludedWindowCompositor::Rules rules;
-    // The recorder's own windows (a recording bar, a countdown) never appear in its video.
-    rules.processIDs.push_back(getpid());
-    for (const RunningApplication& application : filter.excludingApplications) {
-        if (application.processID > 0) {
-            rules.processIDs.push_back(application.processID);
-        }
-        if (!application.bundleIdentifier.empty()) {
-            rules.applicationIdentifiers.push_back(application.bundleIdentifier);
-        }
-    }
-    for (const ShareableWindow& window : filter.exceptingWindows) {
-        rules.windowIDs.push_back(window.windowID);
-    }
-    return rules;
-}
-
 PixelRect captureRectFor(XcbConnection& connection, const ContentFilter& filter,
                          const StreamConfiguration& configuration, int& scaleFactor) {
     const std::vector<X11Monitor> monitors = readMonitors(connection);
@@ -78,8 +60,8 @@ X11DisplayStream::X11DisplayStream(const std::string& displayName, const Content
     scaleFactor_ = scaleFactor;
     canvas_ = std::make_unique<ShmCanvas>(*connection_, captureRect_);
     damage_ = std::make_unique<DamageTracker>(*connection_, connection_->root());
-    compositor_ = std::make_unique<ExcludedWindowCompositor>(*connection_, exclusionRules(filter),
-                                                             captureRect_);
+    compositor_ = std::make_unique<ExcludedWindowCompositor>(
+        *connection_, ExcludedWindowCompositor::Rules::forFilter(filter), captureRect_);
     cursor_ = std::make_unique<CursorPainter>(*connection_);
     const int width = configuration.width > 0 ? configuration.width : captureRect_.width;
     const int height = configuration.height > 0 ? configuration.height : captureRect_.height;

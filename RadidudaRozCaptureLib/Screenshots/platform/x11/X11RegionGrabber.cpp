@@ -7,25 +7,6 @@ namespace rrc {
 
 namespace {
 
-// The same windows the video leaves out: the recorder's own, the excluded applications' and
-// the listed windows.
-ExcludedWindowCompositor::Rules exclusionRules(const ContentFilter& filter) {
-    ExcludedWindowCompositor::Rules rules;
-    rules.processIDs.push_back(getpid());
-    for (const RunningApplication& application : filter.excludingApplications) {
-        if (application.processID > 0) {
-            rules.processIDs.push_back(application.processID);
-        }
-        if (!application.bundleIdentifier.empty()) {
-            rules.applicationIdentifiers.push_back(application.bundleIdentifier);
-        }
-    }
-    for (const ShareableWindow& window : filter.exceptingWindows) {
-        rules.windowIDs.push_back(window.windowID);
-    }
-    return rules;
-}
-
 double maxHeightOf(const std::vector<fnd::Rect>& screens) {
     double height = 0;
     for (const fnd::Rect& screen : screens) {
@@ -53,7 +34,7 @@ void X11RegionGrabber::prepare() {
     }
     canvas_ = std::make_unique<ShmCanvas>(connection, bounds_);
     compositor_ = std::make_unique<ExcludedWindowCompositor>(
-        connection, exclusionRules(config_->contentFilter()), bounds_);
+        connection, ExcludedWindowCompositor::Rules::forFilter(config_->contentFilter()), bounds_);
 }
 
 std::optional<ScreenshotImage> X11RegionGrabber::grabRegion(const fnd::Rect& globalTopLeftPoints) {
