@@ -21,8 +21,10 @@ AXElementLookup lookupResult(const std::shared_ptr<AtSpiSession>& session,
 }  // namespace
 
 AtSpiAccessibility::AtSpiAccessibility(const AtSpiSession::Options& options,
-                                       AtSpiScreenGeometry geometry)
-    : session_(AtSpiSession::shared(options)), geometry_(geometry) {
+                                       AtSpiScreenGeometry geometry, AtSpiStackingHint stackingHint)
+    : session_(AtSpiSession::shared(options)),
+      geometry_(geometry),
+      stackingHint_(std::move(stackingHint)) {
     // The system-wide element may outlive this object inside a record being written; it then
     // reads as "accessibility off" instead of reaching into a destroyed backend.
     std::weak_ptr<AtSpiSession> weakSession = session_;
@@ -63,7 +65,7 @@ AXElementLookup AtSpiAccessibility::elementAtPosition(float x, float y) {
     int yPixels = 0;
     geometry_.rootPixels(fnd::Point{x, y}, xPixels, yPixels);
     return lookupResult(session_, geometry_,
-                        AtSpiDesktopSearch(session_).elementAt(xPixels, yPixels));
+                        AtSpiDesktopSearch(session_, stackingHint_).elementAt(xPixels, yPixels));
 }
 
 }  // namespace rrc

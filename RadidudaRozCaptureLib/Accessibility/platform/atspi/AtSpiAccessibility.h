@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RadidudaRozCaptureLib/Accessibility/AccessibilityElementsProtocol.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiDesktopSearch.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiScreenGeometry.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiSession.h"
 
@@ -22,8 +23,11 @@ class AtSpiAccessibility final : public AccessibilityElementsProtocol {
 public:
     // `options` take effect when no other backend's session is alive (libatspi is one per
     // process; a second backend shares the first one's session).
+    // `stackingHint` picks the topmost of several windows under a point (AT-SPI has no
+    // stacking order); without one the active window, else the latest, is taken.
     explicit AtSpiAccessibility(const AtSpiSession::Options& options = {},
-                                AtSpiScreenGeometry geometry = {});
+                                AtSpiScreenGeometry geometry = {},
+                                AtSpiStackingHint stackingHint = {});
 
     AXUIElementRef systemWideElement() override;
     AXElementLookup elementAtPosition(float x, float y) override;
@@ -35,6 +39,7 @@ public:
 private:
     std::shared_ptr<AtSpiSession> session_;
     AtSpiScreenGeometry geometry_;
+    AtSpiStackingHint stackingHint_;
     AXUIElementRef systemWide_;
 };
 

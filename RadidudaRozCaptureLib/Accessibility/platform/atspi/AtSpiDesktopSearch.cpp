@@ -1,5 +1,6 @@
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiDesktopSearch.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace rrc {
@@ -30,8 +31,44 @@ struct MatchRule {
 
 }  // namespace
 
-AtSpiDesktopSearch::AtSpiDesktopSearch(std::shared_ptr<AtSpiSession> session)
-    : session_(std::move(session)) {}
+AtSpiDesktopSearch::AtSpiDesktopSearch(std::shared_ptr<AtSpiSession> session,
+                                       AtSpiStackingHint stackingHint)
+    : session_(std::move(session)), stackingHint_(std::move(stackingHint)) {}
+
+namespace {
+
+long long overlapArea(const AtSpiStackedWindow& a, const AtSpiStackedWindow& b) {
+    const long long width = std::min(a.xPixels + a.widthPixels, b.xPixels + b.widthPixels) -
+                            std::max(a.xPixels, b.xPixels);
+    const long long height = std::min(a.yPixels + a.heightPixels, b.yPixels + b.heightPixels) -
+                             std::max(a.yPixels, b.yPixels);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+}  // namespace
+
+std::size_t chooseTopWindow(const std::vector<AtSpiWindowCandidate>& candidates,
+                            const std::optional<AtSpiStackedWindow>& stacked) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (candidates[i].active) {
+            return i;
+        }
+    }
+    std::optional<std::size_t> best;
+    long long bestOverlap = -1;
+    for (std::size_t i = 0; stacked && stacked->processId != 0 && i < candidates.size(); ++i) {
+        if (candidates[i].processId != stacked->processId) {
+            continue;
+        }
+        const long long overlap =
+            candidates[i].frame ? overlapArea(*candidates[i].frame, *stacked) : 0;
+        if (overlap > bestOverlap) {
+            best = i;
+            bestOverlap = overlap;
+        }
+    }
+    return best.value_or(0);
+}
 
 int AtSpiDesktopSearch::childCount(AtspiAccessible* parent, AXError& error) {
     gint count = 0;
@@ -89,7 +126,8 @@ AtSpiFound AtSpiDesktopSearch::topLevelWindowAt(int x, int y) {
         return AtSpiFound{error, {}};
     }
     bool skippedHanging = false;
-    GObjectRef<AtspiAccessible> firstShowing;
+    std::vector<GObjectRef<AtspiAccessible>> windowsAtPoint;
+    std::vector<AtSpiWindowCandidate> candidates;
     for (int i = applications - 1; i >= 0; --i) {
         const auto application = childAt(desktop.get(), i, error);
         if (!application) {
@@ -119,18 +157,39 @@ AtSpiFound AtSpiDesktopSearch::topLevelWindowAt(int x, int y) {
                 continue;
             }
             if (has(states, ATSPI_STATE_ACTIVE)) {
+                // The active window lies above the others wherever it reaches.
                 return AtSpiFound{AXError::success, window};
             }
-            if (!firstShowing) {
-                firstShowing = window;
-            }
+            windowsAtPoint.push_back(window);
+            candidates.push_back(AtSpiWindowCandidate{false, 0, std::nullopt});
         }
         skippedHanging = skippedHanging || error == AXError::cannotComplete;
     }
-    if (firstShowing) {
-        return AtSpiFound{AXError::success, std::move(firstShowing)};
+    if (candidates.empty()) {
+        return AtSpiFound{skippedHanging ? AXError::cannotComplete : AXError::noValue, {}};
     }
-    return AtSpiFound{skippedHanging ? AXError::cannotComplete : AXError::noValue, {}};
+    std::optional<AtSpiStackedWindow> stacked;
+    if (candidates.size() > 1 && stackingHint_) {
+        stacked = stackingHint_(x, y);
+        for (std::size_t i = 0; stacked && i < candidates.size(); ++i) {
+            candidates[i].processId = session_->processId(windowsAtPoint[i].get());
+            candidates[i].frame = extentsOf(windowsAtPoint[i].get());
+        }
+    }
+    return AtSpiFound{AXError::success, windowsAtPoint[chooseTopWindow(candidates, stacked)]};
+}
+
+std::optional<AtSpiStackedWindow> AtSpiDesktopSearch::extentsOf(AtspiAccessible* window) {
+    AtspiRect* rect = nullptr;
+    const AXError error = session_->run(window, [&](GError** e) {
+        rect = atspi_component_get_extents(ATSPI_COMPONENT(window), ATSPI_COORD_TYPE_SCREEN, e);
+    });
+    std::optional<AtSpiStackedWindow> frame;
+    if (rect != nullptr && error == AXError::success) {
+        frame = AtSpiStackedWindow{0, rect->x, rect->y, rect->width, rect->height};
+    }
+    g_free(rect);
+    return frame;
 }
 
 AtSpiFound AtSpiDesktopSearch::deepestChildAt(GObjectRef<AtspiAccessible> current, int x, int y) {

@@ -6,7 +6,11 @@
 
 #include <atspi/atspi.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace rrc {
 
@@ -19,11 +23,41 @@ struct AtSpiFound {
     GObjectRef<AtspiAccessible> accessible;
 };
 
+// The topmost window of the display server at a point (root pixels), which AT-SPI cannot tell:
+// its process and its frame.
+//
+// THREADING CONTRACT: plain value.
+struct AtSpiStackedWindow {
+    unsigned processId = 0;
+    int xPixels = 0;
+    int yPixels = 0;
+    int widthPixels = 0;
+    int heightPixels = 0;
+};
+// Asks the display server for it; absent when it has no window there or cannot say.
+using AtSpiStackingHint =
+    std::function<std::optional<AtSpiStackedWindow>(int xPixels, int yPixels)>;
+
+// One AT-SPI window holding the point, as the choice between several sees it.
+struct AtSpiWindowCandidate {
+    bool active = false;
+    unsigned processId = 0;
+    // Screen extents (root pixels), when read.
+    std::optional<AtSpiStackedWindow> frame;
+};
+
+// Which of several windows holding the point lies on top: the active one; else the one of the
+// process the display server puts on top there (of several, the one whose frame overlaps the
+// server's window most); else the first (latest application, latest window).
+std::size_t chooseTopWindow(const std::vector<AtSpiWindowCandidate>& candidates,
+                            const std::optional<AtSpiStackedWindow>& stacked);
+
 // The two searches of the desktop's tree.
 // - Element at a point: AT-SPI has no stacking order, so the top-level window under the point
 //   is the active one when it holds the point, otherwise the first showing, not minimized
 //   window that does, latest application and latest window first (dialogs and newly opened
-//   windows lie above older ones). From that window the search descends through each
+//   windows lie above older ones); with a stacking hint, the one the display server puts on
+//   top there. From that window the search descends through each
 //   element's child at the point to the deepest one.
 // - Focused element: the source of the last focus event while it still has the focused state;
 //   otherwise the element in the focused state inside an active window, asked of the window's
@@ -34,7 +68,7 @@ struct AtSpiFound {
 // THREADING CONTRACT: as AtSpiSession.
 class AtSpiDesktopSearch {
 public:
-    explicit AtSpiDesktopSearch(std::shared_ptr<AtSpiSession> session);
+    AtSpiDesktopSearch(std::shared_ptr<AtSpiSession> session, AtSpiStackingHint stackingHint = {});
 
     // (xPixels, yPixels): AT-SPI screen coordinates.
     AtSpiFound elementAt(int xPixels, int yPixels);
@@ -42,6 +76,7 @@ public:
 
 private:
     AtSpiFound topLevelWindowAt(int xPixels, int yPixels);
+    std::optional<AtSpiStackedWindow> extentsOf(AtspiAccessible* window);
     AtSpiFound deepestChildAt(GObjectRef<AtspiAccessible> window, int xPixels, int yPixels);
     bool stillFocused(AtspiAccessible* accessible);
     AtSpiFound focusedInActiveWindows();
@@ -50,6 +85,7 @@ private:
     int childCount(AtspiAccessible* parent, AXError& error);
 
     std::shared_ptr<AtSpiSession> session_;
+    AtSpiStackingHint stackingHint_;
 };
 
 }  // namespace rrc

@@ -2,6 +2,7 @@
 
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiAccessibility.h"
 #include "RadidudaRozCaptureLib/Input/platform/x11/X11Desktop.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11WindowTree.h"
 
 #include <algorithm>
 
@@ -22,9 +23,27 @@ AtSpiScreenGeometry atSpiGeometryOf(const X11Desktop& desktop) {
                                            space.scaleFactor());
 }
 
+std::optional<AtSpiStackedWindow> topWindowAt(X11Desktop& desktop, int xPixels, int yPixels) {
+    X11WindowTree tree(desktop.connection());
+    const std::vector<X11TopLevel> windows = tree.topLevels();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const PixelRect& r = it->pixels;
+        if (!it->viewable || it->inputOnly || xPixels < r.x || xPixels >= r.maxX() ||
+            yPixels < r.y || yPixels >= r.maxY()) {
+            continue;
+        }
+        const X11ClientProperties client = tree.clientProperties(it->client);
+        return AtSpiStackedWindow{static_cast<unsigned>(client.processID), r.x, r.y, r.width,
+                                  r.height};
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiAccessibility(
     X11Desktop& desktop, AtSpiSession::Options options) {
-    return std::make_shared<AtSpiAccessibility>(options, atSpiGeometryOf(desktop));
+    return std::make_shared<AtSpiAccessibility>(
+        options, atSpiGeometryOf(desktop),
+        [&desktop](int xPixels, int yPixels) { return topWindowAt(desktop, xPixels, yPixels); });
 }
 
 }  // namespace rrc

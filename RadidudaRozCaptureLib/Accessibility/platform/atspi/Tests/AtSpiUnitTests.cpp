@@ -1,5 +1,6 @@
 // The AT-SPI backend's pure parts: the role words, the mapping of failed calls onto result
 // codes, the coordinate conversion and the element ids. No bus needed.
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiDesktopSearch.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiElement.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiErrorMapping.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiRoleTable.h"
@@ -166,6 +167,39 @@ TEST(AtSpiElementId, StablePerObjectAndDistinctAcrossObjects) {
     EXPECT_NE(atSpiElementId("a", "bc"), atSpiElementId("ab", "c"));
     // Exact in a double.
     EXPECT_LT(id, std::size_t{1} << 53);
+}
+
+TEST(AtSpiTopWindow, TheDisplayServersStackingDecidesBetweenInactiveWindows) {
+    const AtSpiStackedWindow big{0, 0, 0, 800, 600};
+    const AtSpiStackedWindow small{0, 100, 100, 200, 100};
+    // Latest application first: 0 is process 30's small window, 1 its big one, 2 process 20's.
+    const std::vector<AtSpiWindowCandidate> windows{
+        {false, 30, small}, {false, 30, big}, {false, 20, big}};
+    struct Case {
+        const char* what;
+        std::vector<AtSpiWindowCandidate> candidates;
+        std::optional<AtSpiStackedWindow> stacked;
+        std::size_t chosen;
+    };
+    const Case cases[] = {
+        {"no hint: the latest", windows, std::nullopt, 0},
+        {"the process on top", windows, AtSpiStackedWindow{20, 0, 0, 800, 600}, 2},
+        {"of its windows, the one matching the server's frame", windows,
+         AtSpiStackedWindow{30, 0, 0, 800, 600}, 1},
+        {"a process without AT-SPI window: the latest", windows,
+         AtSpiStackedWindow{99, 0, 0, 800, 600}, 0},
+        {"an unknown process id never matches",
+         {{false, 0, big}, {false, 0, small}},
+         AtSpiStackedWindow{0, 100, 100, 200, 100},
+         0},
+        {"the active window wins whatever the hint",
+         {{false, 30, small}, {true, 20, big}},
+         AtSpiStackedWindow{30, 100, 100, 200, 100},
+         1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseTopWindow(c.candidates, c.stacked), c.chosen) << c.what;
+    }
 }
 
 }  // namespace
