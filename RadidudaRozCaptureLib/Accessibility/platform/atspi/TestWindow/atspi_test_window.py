@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A GTK 3 window whose accessibility tree the AT-SPI backend tests read.
 
+Options: --position X Y (where the window is placed, 60 80 unless told), --title TEXT.
 It shows a button with a name and a description, a text field, a check box and a container
 whose only text lives in a child label. Once the window is on screen it prints one line
 "ready <json>" with the frame of every widget in root-window pixels, then obeys commands read
@@ -27,10 +28,10 @@ def say(line):
 
 
 class TestWindow:
-    def __init__(self):
-        self.window = Gtk.Window(title="AT-SPI test window")
+    def __init__(self, position, title):
+        self.window = Gtk.Window(title=title)
         self.window.set_default_size(420, 320)
-        self.window.move(60, 80)
+        self.window.move(*position)
         grid = Gtk.Grid(row_spacing=12, column_spacing=12, margin=20)
         self.window.add(grid)
 
@@ -108,8 +109,17 @@ class TestWindow:
 
 
 def main():
+    position, title = (60, 80), "AT-SPI test window"
+    arguments = sys.argv[1:]
+    while arguments:
+        if arguments[0] == "--position" and len(arguments) >= 3:
+            position, arguments = (int(arguments[1]), int(arguments[2])), arguments[3:]
+        elif arguments[0] == "--title" and len(arguments) >= 2:
+            title, arguments = arguments[1], arguments[2:]
+        else:
+            sys.exit("unknown argument " + arguments[0])
     Gdk.set_allowed_backends("x11")
-    TestWindow()
+    TestWindow(position, title)
     Gtk.main()
 
 

@@ -6,6 +6,7 @@
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/Tests/AtSpiTestDesktop.h"
 #include "RadidudaRozCaptureLib/CursorTracker/platform/x11/X11CursorTrackerFactory.h"
 #include "RadidudaRozCaptureLib/Diagnostics/ConsoleOutput.h"
+#include "RadidudaRozCaptureLib/Input/platform/x11/X11Desktop.h"
 #include "RadidudaRozCaptureLib/Platform/DispatchQueueFactory.h"
 #include "RadidudaRozCaptureLib/Platform/sim/SimulatedAccessibilityTrust.h"
 #include "RadidudaRozCaptureLib/Platform/sim/SimulatedMediaWriter.h"
@@ -191,6 +192,45 @@ TEST(AtSpiRecording, InputEventsDescribeTheElementsOfTheTestWindow) {
         "label":"no label","rect":{"left":0,"top":0,"width":0,"height":0}})"));
     EXPECT_EQ(events[8]["x"], 1250);
     EXPECT_EQ(events[8]["y"], 700);
+}
+
+// The process id an element's short description names ("role: ..., pid: 123").
+unsigned processOf(const AXUIElementRef& element) {
+    const std::string text = element->shortDescription();
+    return static_cast<unsigned>(std::stoul(text.substr(text.rfind("pid: ") + 5)));
+}
+
+TEST(AtSpiStacking, TheXServerDecidesBetweenOverlappingInactiveWindows) {
+    testing::AtSpiTestDesktop desktop;
+    // "Upper" first, "Lower" second at the same place (so the latest application is "Lower"),
+    // then "Upper" raised without focus, and a third window elsewhere takes the focus.
+    const pid_t upper = desktop.showTestWindow({"--title", "Upper"});
+    const pid_t lower = desktop.showTestWindow({"--title", "Lower"});
+    const fnd::Point button = desktop.center("button");
+    const std::string upperWindow = desktop.xdotool({"search", "--name", "^Upper$"});
+    desktop.xdotool({"windowraise", upperWindow.substr(0, upperWindow.find('\n'))});
+    desktop.showTestWindow({"--position", "760", "380", "--title", "Focus"});
+
+    X11Desktop x11(desktop.environment().at("DISPLAY"));
+    const auto hinted = makeAtSpiAccessibility(x11);
+    const auto lookupAtButton = [&](AccessibilityElementsProtocol& backend) {
+        AXElementLookup lookup;
+        EXPECT_TRUE(waitFor([&] {
+            lookup = backend.elementAtPosition(static_cast<float>(button.x),
+                                               static_cast<float>(button.y));
+            return lookup.succeeded();
+        }));
+        return lookup;
+    };
+    const AXElementLookup top = lookupAtButton(*hinted);
+    ASSERT_TRUE(top.succeeded());
+    EXPECT_EQ(processOf(top.element), static_cast<unsigned>(upper));
+
+    // Without the X server's word, the latest application's window is taken: the hint matters.
+    AtSpiAccessibility unhinted(AtSpiSession::Options{}, atSpiGeometryOf(x11));
+    const AXElementLookup latest = lookupAtButton(unhinted);
+    ASSERT_TRUE(latest.succeeded());
+    EXPECT_EQ(processOf(latest.element), static_cast<unsigned>(lower));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ AtSpiTestDesktop::AtSpiTestDesktop() : display_(testsupport::VirtualDisplay::Opt
 }
 
 AtSpiTestDesktop::~AtSpiTestDesktop() {
-    window_.reset();
+    windows_.clear();
     busLauncher_.reset();
     session_.reset();
     std::error_code ignored;
@@ -101,22 +101,25 @@ void AtSpiTestDesktop::setOwnEnvironment() {
     }
 }
 
-void AtSpiTestDesktop::showTestWindow() {
+pid_t AtSpiTestDesktop::showTestWindow(const std::vector<std::string>& arguments) {
     testsupport::ChildProcess::Options options;
     options.arguments = {kSystemPython, RRC_ATSPI_TEST_WINDOW};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.environment = environment();
     options.pipeStdin = true;
-    window_ = std::make_unique<testsupport::ChildProcess>(options);
-    const auto line = window_->readStdoutLine(20s);
+    windows_.push_back(std::make_unique<testsupport::ChildProcess>(options));
+    testsupport::ChildProcess& window = *windows_.back();
+    const auto line = window.readStdoutLine(20s);
     if (!line || line->rfind("ready ", 0) != 0) {
         throw std::runtime_error("the test window did not come up: " + line.value_or("") +
-                                 window_->stderrText());
+                                 window.stderrText());
     }
     const nlohmann::json frames = nlohmann::json::parse(line->substr(6));
     for (const auto& [name, box] : frames.items()) {
         frames_[name] = fnd::Rect(box[0].get<double>(), box[1].get<double>(), box[2].get<double>(),
                                   box[3].get<double>());
     }
+    return window.pid();
 }
 
 fnd::Rect AtSpiTestDesktop::frame(const std::string& widget) const {
@@ -129,8 +132,8 @@ fnd::Point AtSpiTestDesktop::center(const std::string& widget) const {
 }
 
 std::string AtSpiTestDesktop::command(const std::string& line) {
-    window_->writeStdin(line + "\n");
-    const auto answer = window_->readStdoutLine(10s);
+    windows_.back()->writeStdin(line + "\n");
+    const auto answer = windows_.back()->readStdoutLine(10s);
     if (!answer) {
         throw std::runtime_error("the test window did not answer " + line);
     }
@@ -138,10 +141,10 @@ std::string AtSpiTestDesktop::command(const std::string& line) {
 }
 
 void AtSpiTestDesktop::closeTestWindow() {
-    window_->terminate();
+    windows_.back()->terminate();
 }
 
-void AtSpiTestDesktop::xdotool(const std::vector<std::string>& arguments) {
+std::string AtSpiTestDesktop::xdotool(const std::vector<std::string>& arguments) {
     testsupport::ChildProcess::Options options;
     options.arguments = {"xdotool"};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
@@ -150,6 +153,7 @@ void AtSpiTestDesktop::xdotool(const std::vector<std::string>& arguments) {
     if (result.exitStatus != 0) {
         throw std::runtime_error("xdotool failed: " + result.stderrText);
     }
+    return result.stdoutText;
 }
 
 }  // namespace rrc::testing

@@ -24,9 +24,11 @@ public:
     AtSpiTestDesktop(const AtSpiTestDesktop&) = delete;
     AtSpiTestDesktop& operator=(const AtSpiTestDesktop&) = delete;
 
-    // Starts the GTK 3 test window and waits until it reports its widgets' frames (root pixels).
-    void showTestWindow();
-    // The frame the window reported for "button", "entry", "check", "container" or "inner".
+    // Starts a GTK 3 test window (`arguments`: its --position and --title) and waits until it
+    // reports its widgets' frames (root pixels); returns its pid. Later calls add windows;
+    // frame(), center(), command() and closeTestWindow() concern the latest.
+    pid_t showTestWindow(const std::vector<std::string>& arguments = {});
+    // The frame the latest window reported for "button", "entry", "check", "container" or "inner".
     fnd::Rect frame(const std::string& widget) const;
     fnd::Point center(const std::string& widget) const;
     // Sends a command to the window and returns its answer line.
@@ -34,8 +36,8 @@ public:
     // Ends the window (its accessible objects go with it).
     void closeTestWindow();
 
-    // Runs xdotool (XTest input) on the display.
-    void xdotool(const std::vector<std::string>& arguments);
+    // Runs xdotool (XTest input) on the display; returns what it printed.
+    std::string xdotool(const std::vector<std::string>& arguments);
 
     std::map<std::string, std::string> environment() const;
 
@@ -45,7 +47,7 @@ private:
     testsupport::VirtualDisplay display_;
     std::unique_ptr<testsupport::DbusSession> session_;
     std::unique_ptr<testsupport::ChildProcess> busLauncher_;
-    std::unique_ptr<testsupport::ChildProcess> window_;
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> windows_;
     std::string runtimeDirectory_;
     std::map<std::string, fnd::Rect> frames_;
     std::map<std::string, std::optional<std::string>> savedEnvironment_;
