@@ -55,11 +55,6 @@ AtSpiSession::~AtSpiSession() {
         atspi_event_listener_deregister(focusListener_.get(), kFocusEvent, nullptr);
     }
     trackedFocus_ = {};
-    if (context_ != nullptr) {
-        // Hand libatspi's connections back to the default context before ours goes.
-        atspi_set_main_context(nullptr);
-        g_main_context_unref(context_);
-    }
 }
 
 bool AtSpiSession::ensureConnected() {
@@ -90,8 +85,8 @@ bool AtSpiSession::connect() {
     // -1: no grace period for applications that have just started; every call has the same
     // deadline.
     atspi_set_timeout(static_cast<gint>(options_.callTimeout.count()), -1);
-    context_ = g_main_context_new();
-    atspi_set_main_context(context_);
+    // libatspi's connections stay on the default GLib context: its calls to applications put
+    // them back there each time, and moving them to a context of our own doubled every call.
     startFocusTracking();
     return true;
 }
@@ -118,14 +113,21 @@ void AtSpiSession::onFocusEvent(AtspiEvent* event, void* self) {
 }
 
 void AtSpiSession::dispatchPendingEvents() {
-    if (context_ == nullptr) {
+    if (state_ != State::connected || g_main_depth() > 0) {
+        // Inside a running GLib loop (a GTK or Qt application's): that loop delivers them, and
+        // dispatching here would run its other sources in the middle of a lookup.
         return;
     }
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context)) {
+        return;  // another thread runs the default context and delivers them
+    }
     for (int i = 0; i < kMaxDispatchesPerLookup; ++i) {
-        if (!g_main_context_iteration(context_, FALSE)) {
+        if (!g_main_context_iteration(context, FALSE)) {
             break;
         }
     }
+    g_main_context_release(context);
 }
 
 GObjectRef<AtspiAccessible> AtSpiSession::desktop() const {

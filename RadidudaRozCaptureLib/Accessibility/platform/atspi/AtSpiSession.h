@@ -20,7 +20,8 @@ namespace rrc {
 //   with cannotComplete for `hangingPause`, so one hung application costs one deadline, not
 //   one per call;
 // - the bus messages libatspi queues (focus events, applications coming and going) are
-//   dispatched on a GLib context of our own when a lookup starts, never on the caller's loop;
+//   dispatched from the default GLib context when a lookup starts, unless a GLib loop already
+//   runs on this thread (then that loop delivers them);
 // - the element with the keyboard focus is followed through "object:state-changed:focused".
 // libatspi is one per process, so there is one live session at a time (shared()).
 //
@@ -84,7 +85,6 @@ private:
     Options options_;
     State state_ = State::notConnected;
     std::optional<std::chrono::steady_clock::time_point> lastConnectAttempt_;
-    GMainContext* context_ = nullptr;
     GObjectRef<AtspiEventListener> focusListener_;
     GObjectRef<AtspiAccessible> trackedFocus_;
     std::map<std::string, std::chrono::steady_clock::time_point> hangingUntil_;
