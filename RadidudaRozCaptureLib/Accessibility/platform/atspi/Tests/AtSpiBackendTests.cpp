@@ -65,8 +65,7 @@ const AtSpiScreenGeometry kGeometry = AtSpiScreenGeometry::forDesktop(0, 720, 72
 class AtSpiBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int desktopsInThisProcess = 0;
-        if (++desktopsInThisProcess > 1) {
+        if (!testing::AtSpiTestDesktop::firstLibatspiUserInThisProcess()) {
             GTEST_SKIP() << "libatspi keeps one bus per process: run one test per process";
         }
         desktop_ = std::make_unique<testing::AtSpiTestDesktop>();

@@ -60,6 +60,9 @@ json rectOf(const fnd::Rect& r) {
 }
 
 TEST(AtSpiRecording, InputEventsDescribeTheElementsOfTheTestWindow) {
+    if (!testing::AtSpiTestDesktop::firstLibatspiUserInThisProcess()) {
+        GTEST_SKIP() << "libatspi keeps one bus per process: run one test per process";
+    }
     testing::AtSpiTestDesktop desktop;
     desktop.showTestWindow();
     const std::string display = desktop.environment().at("DISPLAY");
@@ -201,6 +204,9 @@ unsigned processOf(const AXUIElementRef& element) {
 }
 
 TEST(AtSpiStacking, TheXServerDecidesBetweenOverlappingInactiveWindows) {
+    if (!testing::AtSpiTestDesktop::firstLibatspiUserInThisProcess()) {
+        GTEST_SKIP() << "libatspi keeps one bus per process: run one test per process";
+    }
     testing::AtSpiTestDesktop desktop;
     // "Upper" first, "Lower" second at the same place (so the latest application is "Lower"),
     // then "Upper" raised without focus, and a third window elsewhere takes the focus.

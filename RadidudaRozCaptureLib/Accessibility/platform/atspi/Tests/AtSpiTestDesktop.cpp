@@ -82,6 +82,11 @@ AtSpiTestDesktop::~AtSpiTestDesktop() {
     }
 }
 
+bool AtSpiTestDesktop::firstLibatspiUserInThisProcess() {
+    static int users = 0;
+    return ++users == 1;
+}
+
 std::map<std::string, std::string> AtSpiTestDesktop::environment() const {
     return {{"DISPLAY", display_.name()},
             {"DBUS_SESSION_BUS_ADDRESS", session_->address()},

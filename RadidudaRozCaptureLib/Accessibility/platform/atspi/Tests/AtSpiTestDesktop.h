@@ -21,6 +21,11 @@ class AtSpiTestDesktop {
 public:
     AtSpiTestDesktop();
     ~AtSpiTestDesktop();
+
+    // libatspi binds a process to the first accessibility bus it meets, so a test that reads
+    // the tree through libatspi needs a process of its own (ctest gives each test one): true for
+    // the first caller in this process only.
+    static bool firstLibatspiUserInThisProcess();
     AtSpiTestDesktop(const AtSpiTestDesktop&) = delete;
     AtSpiTestDesktop& operator=(const AtSpiTestDesktop&) = delete;
 
