@@ -158,6 +158,17 @@ bool AtSpiSession::isHanging(AtspiAccessible* accessible) {
     return false;
 }
 
+std::vector<std::string> AtSpiSession::pausedApplications() const {
+    std::vector<std::string> paused;
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [busName, until] : hangingUntil_) {
+        if (now < until) {
+            paused.push_back(busName);
+        }
+    }
+    return paused;
+}
+
 AXError AtSpiSession::finish(AtspiAccessible* accessible, GError* error, bool deadlinePassed) {
     const AXError code = error == nullptr && !deadlinePassed
                              ? AXError::success

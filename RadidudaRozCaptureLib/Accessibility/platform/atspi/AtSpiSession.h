@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rrc {
 
@@ -68,6 +69,9 @@ public:
     static bool isApplicationConnected(AtspiAccessible* accessible);
     // Whether calls to the application of `accessible` are paused because it hangs.
     bool isHanging(AtspiAccessible* accessible);
+
+    // The bus names of the applications whose calls are paused right now.
+    std::vector<std::string> pausedApplications() const;
 
     // The process id behind `accessible`, 0 when unknown (kept per application).
     unsigned processId(AtspiAccessible* accessible);

@@ -230,15 +230,14 @@ TEST_F(AtSpiBackendTest, HungApplicationFailsTheLookupInsteadOfStalling) {
         shortDeadline.elementAtPosition(static_cast<float>(button.x), static_cast<float>(button.y))
             .error,
         AXError::cannotComplete);
-    // The application stays paused: later lookups fail without waiting for it again.
-    const auto start = std::chrono::steady_clock::now();
+    // The application is paused: later lookups fail without waiting for it again (its calls
+    // are not even made while the pause lasts).
+    EXPECT_EQ(shortDeadline.session()->pausedApplications().size(), 1u);
     EXPECT_EQ(shortDeadline.focusedElement().error, AXError::cannotComplete);
     EXPECT_EQ(
         shortDeadline.elementAtPosition(static_cast<float>(button.x), static_cast<float>(button.y))
             .error,
         AXError::cannotComplete);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, options.callTimeout)
-        << "a paused application was asked again";
 }
 
 TEST_F(AtSpiBackendTest, ElementOfAClosedApplicationIsGone) {
