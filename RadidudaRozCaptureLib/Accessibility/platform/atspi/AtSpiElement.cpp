@@ -41,6 +41,14 @@ std::string takeString(gchar* text) {
 
 }  // namespace
 
+std::string maskedText(int characterCount) {
+    std::string masked;
+    for (int i = 0; i < std::clamp(characterCount, 0, kMaxTextCharacters); ++i) {
+        masked += "\u2022";
+    }
+    return masked;
+}
+
 std::size_t atSpiElementId(std::string_view busName, std::string_view objectPath) {
     // FNV-1a over "bus name NUL path": fixed across runs and platforms, unlike std::hash.
     std::uint64_t hash = 14695981039346656037ULL;
@@ -233,6 +241,11 @@ AXCopyResult AtSpiElement::readTextContent() const {
         a, [&](GError** e) { count = atspi_text_get_character_count(ATSPI_TEXT(a), e); });
     if (error != AXError::success) {
         return failed(error);
+    }
+    // The log goes to a web service: a password field never gives its text away, whatever its
+    // toolkit would hand out; it reads as one dot per character, as password fields show it.
+    if (atSpiRole().value == ATSPI_ROLE_PASSWORD_TEXT) {
+        return AXCopyResult{AXError::success, maskedText(count)};
     }
     gchar* text = nullptr;
     error = session_->run(a, [&](GError** e) {

@@ -22,13 +22,16 @@ namespace rrc {
 // is kept within 53 bits so that JSON readers that hold numbers as doubles read it exactly.
 std::size_t atSpiElementId(std::string_view busName, std::string_view objectPath);
 
+// What a password field's value reads as: one bullet (U+2022) per character.
+std::string maskedText(int characterCount);
+
 // One element of another application, read through libatspi. The attributes:
 // - "AXRole": the role word (AtSpiRoleTable);
 // - "AXTitle": the accessible name; "AXDescription": the accessible description;
 // - "AXValue": a check box's or toggle's state (1, 0, or 2 when mixed), a range's current value
 //   for sliders, spin buttons, progress and scroll bars, otherwise the text of the text
-//   interface (at most 4096 characters), otherwise the current value of the value interface;
-//   no value for anything else;
+//   interface (at most 4096 characters; a password field's masked), otherwise the current value of
+//   the value interface; no value for anything else;
 // - "AXPosition", "AXSize": the screen extents in accessibility points (one call for both);
 // - "AXChildren": the children (at most 256), "AXParent".
 // Every value is read once and kept for the element's life, which is one input event: the

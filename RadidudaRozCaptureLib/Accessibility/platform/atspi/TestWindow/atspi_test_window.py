@@ -2,11 +2,11 @@
 """A GTK 3 window whose accessibility tree the AT-SPI backend tests read.
 
 Options: --position X Y (where the window is placed, 60 80 unless told), --title TEXT.
-It shows a button with a name and a description, a text field, a check box and a container
-whose only text lives in a child label. Once the window is on screen it prints one line
+It shows a button with a name and a description, a text field, a check box, a password field
+and a container whose only text lives in a child label. Once the window is on screen it prints one line
 "ready <json>" with the frame of every widget in root-window pixels, then obeys commands read
 from standard input, one per line, answering each with a line:
-  focus <widget>   give the keyboard focus to "button", "entry" or "check"  -> "ok"
+  focus <widget>   give the keyboard focus to "button", "entry", "check" or "password" -> "ok"
   text             print the text field's content                           -> "text <content>"
   hang <seconds>   block the main loop (an application that stops answering) -> "hanging"
   quit             leave                                                     -> (exit)
@@ -46,6 +46,10 @@ class TestWindow:
         self.check = Gtk.CheckButton(label="Remember me")
         grid.attach(self.check, 0, 2, 1, 1)
 
+        self.password = Gtk.Entry(visibility=False)
+        self.password.get_accessible().set_name("Password")
+        grid.attach(self.password, 1, 0, 1, 1)
+
         # A box much larger than its only child: a point in its margin hits the box itself,
         # which has no text of its own.
         self.container = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
@@ -60,6 +64,7 @@ class TestWindow:
             "button": self.button,
             "entry": self.entry,
             "check": self.check,
+            "password": self.password,
             "container": self.container,
             "inner": self.inner,
         }

@@ -158,6 +158,17 @@ TEST_F(AtSpiBackendTest, TextFieldValueOfAKeyPressAndFocusFollowing) {
     EXPECT_EQ(recordOfFocus().title, "Remember me");
 }
 
+TEST_F(AtSpiBackendTest, PasswordFieldNeverGivesItsTextAway) {
+    showWindowAndWaitForItsTree();
+    ASSERT_EQ(desktop_->command("focus password"), "ok");
+    desktop_->xdotool({"key", "--delay", "20", "s", "e", "c"});
+    waitUntil([&] { return recordOfFocus().value == "\u2022\u2022\u2022"; });
+    const ElementInfo record = recordOfFocus();
+    EXPECT_EQ(record.type, "AXTextField");
+    EXPECT_EQ(record.title, "Password");
+    EXPECT_EQ(record.value->find("sec"), std::string::npos);
+}
+
 TEST_F(AtSpiBackendTest, FocusIsFoundWithoutHavingSeenItsEvent) {
     desktop_->showTestWindow();
     ASSERT_EQ(desktop_->command("focus entry"), "ok");

@@ -158,6 +158,12 @@ TEST(AtSpiScreenGeometry, TallerSecondScreenAndScaling) {
     EXPECT_EQ(scaled.rect(2120, 100, 80, 40), fnd::Rect(100, 50, 40, 20));
 }
 
+TEST(AtSpiElementValue, PasswordFieldsReadAsOneBulletPerCharacter) {
+    EXPECT_EQ(maskedText(0), "");
+    EXPECT_EQ(maskedText(3), "\u2022\u2022\u2022");
+    EXPECT_EQ(maskedText(-1), "");
+}
+
 TEST(AtSpiElementId, StablePerObjectAndDistinctAcrossObjects) {
     const std::size_t id = atSpiElementId(":1.42", "/org/a11y/atspi/accessible/7");
     EXPECT_EQ(id, atSpiElementId(":1.42", "/org/a11y/atspi/accessible/7"));
