@@ -1,6 +1,8 @@
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiX11Desktop.h"
 
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiAccessibility.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiAccessibilityStatus.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/x11/X11WindowAccessibility.h"
 #include "RadidudaRozCaptureLib/Input/platform/x11/X11Desktop.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11WindowTree.h"
 
@@ -44,6 +46,19 @@ std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiAccessibility(
     return std::make_shared<AtSpiAccessibility>(
         options, atSpiGeometryOf(desktop),
         [&desktop](int xPixels, int yPixels) { return topWindowAt(desktop, xPixels, yPixels); });
+}
+
+std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiOrWindowAccessibility(
+    X11Desktop& desktop, AtSpiSession::Options options) {
+    if (AtSpiAccessibilityStatus(options.connectTimeout).isBusReachable()) {
+        return makeAtSpiAccessibility(desktop, options);
+    }
+    double maxScreenHeight = 0;
+    for (const fnd::Rect& screen : desktop.screenFrames()) {
+        maxScreenHeight = std::max(maxScreenHeight, screen.height());
+    }
+    return std::make_shared<X11WindowAccessibility>(desktop.connection(), desktop.coordinateSpace(),
+                                                    maxScreenHeight);
 }
 
 }  // namespace rrc

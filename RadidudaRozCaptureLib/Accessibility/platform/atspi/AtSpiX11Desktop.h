@@ -26,5 +26,10 @@ AtSpiScreenGeometry atSpiGeometryOf(const X11Desktop& desktop);
 std::optional<AtSpiStackedWindow> topWindowAt(X11Desktop& desktop, int xPixels, int yPixels);
 std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiAccessibility(
     X11Desktop& desktop, AtSpiSession::Options options = {});
+// The AT-SPI backend when the accessibility bus can be reached now, otherwise the X server's
+// own top-level windows (X11WindowAccessibility), so that a desktop without AT-SPI still gets
+// window-level descriptions instead of a failed lookup for every event.
+std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiOrWindowAccessibility(
+    X11Desktop& desktop, AtSpiSession::Options options = {});
 
 }  // namespace rrc

@@ -14,11 +14,13 @@
 #include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
 #include "RadidudaRozCaptureLib/ScreenRecorder/ScreenRecorder.h"
 #include "RadidudaRozCaptureLib/Tests/TemporaryDirectory.h"
+#include "Tests/Support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -237,6 +239,25 @@ TEST(AtSpiStacking, TheXServerDecidesBetweenOverlappingInactiveWindows) {
     const AXElementLookup latest = lookupAtButton(unhinted);
     ASSERT_TRUE(latest.succeeded());
     EXPECT_EQ(processOf(latest.element), static_cast<unsigned>(lower));
+}
+
+TEST(AtSpiOrWindows, TheXServersWindowsStandInWhenNoAccessibilityBusAnswers) {
+    {
+        testsupport::VirtualDisplay display;
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marlowind-test-bus", 1);
+        unsetenv("AT_SPI_BUS_ADDRESS");
+        X11Desktop x11(display.name());
+        const auto accessibility = makeAtSpiOrWindowAccessibility(x11);
+        EXPECT_EQ(dynamic_cast<AtSpiAccessibility*>(accessibility.get()), nullptr);
+        const AXElementLookup lookup = accessibility->elementAtPosition(10, 10);
+        ASSERT_TRUE(lookup.succeeded()) << axErrorName(lookup.error);
+        EXPECT_EQ(std::get<std::string>(lookup.element->copyAttributeValue("AXRole").value),
+                  "AXWindow");
+    }
+    testing::AtSpiTestDesktop desktop;
+    X11Desktop x11(desktop.environment().at("DISPLAY"));
+    const auto accessibility = makeAtSpiOrWindowAccessibility(x11);
+    EXPECT_NE(dynamic_cast<AtSpiAccessibility*>(accessibility.get()), nullptr);
 }
 
 }  // namespace
