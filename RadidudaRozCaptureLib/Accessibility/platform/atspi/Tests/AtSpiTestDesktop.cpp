@@ -1,11 +1,13 @@
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/Tests/AtSpiTestDesktop.h"
 
+#include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace rrc::testing {
 
@@ -16,6 +18,33 @@ using namespace std::chrono_literals;
 constexpr const char* kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
 // The system's Python, which has PyGObject (a user's own Python often has not).
 constexpr const char* kSystemPython = "/usr/bin/python3";
+
+// Whether org.a11y.Bus has an owner on the session bus at `address`.
+bool launcherOwnsItsName(const std::string& address) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (bus == nullptr) {
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", "org.a11y.Bus"), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+    g_clear_error(&error);
+    gboolean owned = FALSE;
+    if (reply != nullptr) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return owned != FALSE;
+}
 
 std::optional<std::string> currentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -44,26 +73,11 @@ AtSpiTestDesktop::AtSpiTestDesktop() : display_(testsupport::VirtualDisplay::Opt
     busLauncher_ = std::make_unique<testsupport::ChildProcess>(launcher);
     // Ready once it owns its name (asked without activating a second launcher).
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (true) {
-        testsupport::ChildProcess::Options call;
-        call.arguments = {"gdbus",
-                          "call",
-                          "--session",
-                          "--dest",
-                          "org.freedesktop.DBus",
-                          "--object-path",
-                          "/org/freedesktop/DBus",
-                          "--method",
-                          "org.freedesktop.DBus.NameHasOwner",
-                          "org.a11y.Bus"};
-        call.environment = environment();
-        const auto result = testsupport::runCommand(call, 5s);
-        if (result.exitStatus == 0 && result.stdoutText.find("true") != std::string::npos) {
-            break;
-        }
+    while (!launcherOwnsItsName(session_->address())) {
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("the AT-SPI bus launcher did not come up");
         }
+        std::this_thread::sleep_for(10ms);
     }
 }
 
