@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,7 @@ ChildProcess::ChildProcess(Options options) {
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) {
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -98,6 +100,13 @@ ChildProcess::ChildProcess(Options options) {
         }
         // Its own process group, so a Ctrl-C at the test's terminal reaches only the test.
         setpgid(0, 0);
+        // A test that crashes must not leave its display or bus behind holding ctest's output
+        // pipe open: the child ends with the thread that started it (tests start long-lived
+        // children on their main thread).
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(127);
+        }
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -3,6 +3,7 @@
 #include "Foundation/Bundle/Bundle.h"
 #include "Foundation/Concurrency/RealMainLoop.h"
 #include "Foundation/Time/HostClock.h"
+#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiX11Desktop.h"
 #include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
 #include "RadidudaRozCaptureLib/AudioRecorder/AudioRecorder.h"
 #include "RadidudaRozCaptureLib/CursorTracker/platform/x11/X11CursorTrackerFactory.h"
@@ -479,14 +480,17 @@ rrc::ScreenRecorderEnvironment makeEnvironment(fnd::RealMainLoop& mainLoop,
     if (target.window) {
         streamOptions.followedWindow = target.window->windowID;
     }
-    return rrc::ScreenRecorderEnvironment{mainLoop,
-                                          fnd::MonotonicHostClock::shared(),
-                                          trust,
-                                          rrc::makeX11ScreenStreamFactory(streamOptions),
-                                          rrc::H264AssetWriter::factory(),
-                                          rrc::makeSerialQueueFactory(),
-                                          rrc::makeX11CursorTrackerFactory(),
-                                          makeAudioRecorders(audioBackend)};
+    return rrc::ScreenRecorderEnvironment{
+        mainLoop,
+        fnd::MonotonicHostClock::shared(),
+        trust,
+        rrc::makeX11ScreenStreamFactory(streamOptions),
+        rrc::H264AssetWriter::factory(),
+        rrc::makeSerialQueueFactory(),
+        rrc::makeX11CursorTrackerFactory(rrc::X11CursorTrackerOptions{
+            "",
+            [](rrc::X11Desktop& desktop) { return rrc::makeAtSpiOrWindowAccessibility(desktop); }}),
+        makeAudioRecorders(audioBackend)};
 }
 
 }  // namespace
