@@ -2,6 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -56,6 +60,28 @@ int runSettings(const CLI::App& settingsCommand, const SettingsArguments& argume
     return command.set(arguments.key, arguments.value);
 }
 
+// "record --upload": the finished folder goes up as "upload" would send it; the folder stays
+// on disk whatever the outcome.
+int uploadRecording(const mw::RecordCommand::Result& recording, const std::string& title) {
+    const std::filesystem::path manifest =
+        std::filesystem::temp_directory_path() /
+        ("marlowind-manifest-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(manifest) << recording.manifestJson << '\n';
+    mw::ServiceCommandArguments arguments;
+    arguments.folder = recording.folder;
+    arguments.manifest = manifest.string();
+    arguments.title = title;
+    arguments.recordingType = recording.recordingType;
+    const int exitCode = mw::runUpload(arguments);
+    std::error_code ignored;
+    std::filesystem::remove(manifest, ignored);
+    if (exitCode != 0) {
+        std::cerr << "marlowind record: the upload failed; the recording stays in "
+                  << recording.folder << '\n';
+    }
+    return exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +102,12 @@ int main(int argc, char** argv) {
         return exitFor(app, error);
     }
     if (record->parsed()) {
-        return mw::RecordCommand(recordArguments, std::cout, std::cerr).run();
+        mw::RecordCommand command(recordArguments, std::cout, std::cerr);
+        const int exitCode = command.run();
+        if (exitCode != mw::RecordCommand::kSuccess || !recordArguments.upload) {
+            return exitCode;
+        }
+        return uploadRecording(*command.result(), recordArguments.title);
     }
     if (list->parsed()) {
         return mw::ListCommand(std::cout, std::cerr).run(*list);

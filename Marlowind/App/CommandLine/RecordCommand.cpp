@@ -50,6 +50,18 @@ struct PauseStep {
 
 enum class TargetKind { display, window, area };
 
+const char* kindName(TargetKind kind) {
+    switch (kind) {
+        case TargetKind::window:
+            return "window";
+        case TargetKind::area:
+            return "area";
+        case TargetKind::display:
+            break;
+    }
+    return "display";
+}
+
 // The arguments, checked.
 struct Plan {
     TargetKind kind = TargetKind::display;
@@ -514,6 +526,10 @@ CLI::App* RecordCommand::addTo(CLI::App& app, Arguments& arguments) {
                      "Pause at AT seconds of recording time for LENGTH seconds")
         ->type_name("AT:LENGTH");
     record->add_flag("--show-cursor", arguments.showCursor, "Draw the pointer into the video");
+    record->add_flag("--upload", arguments.upload,
+                     "Then upload the recording to your first workspace (see login)");
+    record->add_option("--title", arguments.title, "The uploaded recording's title")
+        ->type_name("TEXT");
     record
         ->add_option("--mic", arguments.microphoneId,
                      "Also record this microphone to audio.m4a (see list microphones)")
@@ -587,7 +603,9 @@ int RecordCommand::run() {
         return kRecordingFailed;
     }
     folder.keep();
-    out_ << rrc::toJson(manifest).dump(2) << std::endl;
+    const std::string manifestText = rrc::toJson(manifest).dump(2);
+    out_ << manifestText << std::endl;
+    result_ = Result{folder.path(), manifestText, kindName(plan.kind)};
     return kSuccess;
 }
 

@@ -52,6 +52,17 @@ public:
         std::string outputDirectory;
         // A microphone's id from "list microphones"; empty records no audio.
         std::string microphoneId;
+        // Upload the folder once it is recorded (the caller does it with the result below).
+        bool upload = false;
+        std::string title;
+    };
+
+    // A finished recording: its folder, its manifest as printed, and what was recorded
+    // ("display", "window" or "area").
+    struct Result {
+        std::string folder;
+        std::string manifestJson;
+        std::string recordingType;
     };
 
     // Adds the "record" subcommand to `app`, storing its options in `arguments`.
@@ -59,11 +70,14 @@ public:
 
     RecordCommand(Arguments arguments, std::ostream& out, std::ostream& err);
     int run();
+    // Set when run() succeeded.
+    const std::optional<Result>& result() const { return result_; }
 
 private:
     Arguments arguments_;
     std::ostream& out_;
     std::ostream& err_;
+    std::optional<Result> result_;
 };
 
 }  // namespace mw

@@ -120,21 +120,25 @@ std::optional<int> runServiceCommands(const CLI::App& app,
         return runOnMainLoop(&WorkspacesCommand::start);
     }
     if (given("upload")) {
-        UploadCommand::Options options;
-        options.folder = arguments.folder;
-        options.manifest = arguments.manifest;
-        if (!arguments.workspace.empty()) {
-            options.workspaceUid = arguments.workspace;
-        }
-        options.title = arguments.title;
-        options.type = arguments.type;
-        options.recordingType = recordingTypes().at(arguments.recordingType);
-        options.interactiveProgress = ::isatty(STDERR_FILENO) == 1;
-        return runOnMainLoop([&](const auto& context, auto done) {
-            UploadCommand::start(context, options, std::move(done));
-        });
+        return runUpload(arguments);
     }
     return std::nullopt;
+}
+
+int runUpload(const ServiceCommandArguments& arguments) {
+    UploadCommand::Options options;
+    options.folder = arguments.folder;
+    options.manifest = arguments.manifest;
+    if (!arguments.workspace.empty()) {
+        options.workspaceUid = arguments.workspace;
+    }
+    options.title = arguments.title;
+    options.type = arguments.type;
+    options.recordingType = recordingTypes().at(arguments.recordingType);
+    options.interactiveProgress = ::isatty(STDERR_FILENO) == 1;
+    return runOnMainLoop([&](const auto& context, auto done) {
+        UploadCommand::start(context, options, std::move(done));
+    });
 }
 
 }  // namespace mw

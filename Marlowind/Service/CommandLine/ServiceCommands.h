@@ -32,4 +32,10 @@ void addServiceCommands(CLI::App& app, ServiceCommandArguments& arguments);
 std::optional<int> runServiceCommands(const CLI::App& app,
                                       const ServiceCommandArguments& arguments);
 
+// Runs "upload" with `arguments` (folder, manifest, workspace, title, types) and returns its
+// exit code: what "upload" and "record --upload" do.
+//
+// THREADING CONTRACT: main thread only; blocks until the upload has finished.
+int runUpload(const ServiceCommandArguments& arguments);
+
 }  // namespace mw
