@@ -13,6 +13,12 @@ function(marlowind_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
                            -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
                            -Wimplicit-fallthrough -Werror)
+    # GCC 12 reports std::string concatenation as overlapping memcpy at -O3 (GCC bug 105329):
+    # a known false positive in the standard library's headers, not in our code.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # marlowind_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])

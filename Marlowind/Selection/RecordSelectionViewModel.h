@@ -2,14 +2,10 @@
 
 #include "Foundation/Concurrency/MainLoop.h"
 #include "Foundation/Reactive/CurrentValueSubject.h"
-// The audio record headers trip -Wshadow (constructor parameters named like the members).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-#include "Marlowind/Audio/AudioManagerProtocol.h"
-#include "Marlowind/Audio/AudioSourceDevice.h"
-#pragma GCC diagnostic pop
 #include "Marlowind/App/Coordinator/BaseCoordinatorProtocol.h"
 #include "Marlowind/App/Settings/AppSettingsProtocol.h"
+#include "Marlowind/Audio/AudioManagerProtocol.h"
+#include "Marlowind/Audio/AudioSourceDevice.h"
 #include "Marlowind/Device/CaptureDeviceManagerProtocol.h"
 #include "Marlowind/Permissions/PermissionsManagerProtocol.h"
 #include "Marlowind/Selection/MouseManager.h"

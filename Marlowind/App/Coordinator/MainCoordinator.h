@@ -5,17 +5,13 @@
 #include "Foundation/Logging/LogProtocol.h"
 #include "Foundation/Reactive/Cancellable.h"
 #include "Foundation/Reactive/PassthroughSubject.h"
-// The audio record headers trip -Wshadow (constructor parameters named like the members).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-#include "Marlowind/Audio/AudioManagerProtocol.h"
-#pragma GCC diagnostic pop
 #include "Marlowind/App/Coordinator/BaseCoordinatorProtocol.h"
 #include "Marlowind/App/Settings/AppSettingsProtocol.h"
 #include "Marlowind/App/Windowing/AppWindow.h"
 #include "Marlowind/App/Windowing/Application.h"
 #include "Marlowind/App/Windowing/WindowStateObserver.h"
 #include "Marlowind/App/Windowing/WindowSystem.h"
+#include "Marlowind/Audio/AudioManagerProtocol.h"
 #include "Marlowind/Device/CaptureDeviceManagerProtocol.h"
 #include "Marlowind/Device/DeviceMirrorViewModel.h"
 #include "Marlowind/Device/DeviceScreenMirrorViewModel.h"

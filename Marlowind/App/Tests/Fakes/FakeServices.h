@@ -1,11 +1,7 @@
 #pragma once
 
 #include "Foundation/Logging/LogProtocol.h"
-// The audio record headers trip -Wshadow (constructor parameters named like the members).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
 #include "Marlowind/Audio/AudioManagerProtocol.h"
-#pragma GCC diagnostic pop
 #include "Marlowind/Device/CaptureDeviceManagerProtocol.h"
 #include "Marlowind/Permissions/PermissionsManagerProtocol.h"
 #include "Marlowind/Service/AuthorizationProtocol.h"
