@@ -114,18 +114,10 @@ void UploadService::fetchWorkspacesResult(
         completion(NetworkError::invalidUrl);
         return;
     }
-    const std::uint64_t id = nextRequestId_++;
-    std::weak_ptr<UploadService> weakSelf = weak_from_this();
-    requests_[id] = session().send(
-        *prepared.request,
-        [weakSelf, id, completion = std::move(completion)](const DataResponse& response) {
-            const auto self = weakSelf.lock();
-            if (!self) {
-                return;
-            }
-            self->forgetRequest(id);
-            completion(handleResponse<std::vector<UploadWorkspaceInfoDto>>(response));
-        });
+    sendTracked(*prepared.request,
+                [completion = std::move(completion)](UploadService&, const DataResponse& response) {
+                    completion(handleResponse<std::vector<UploadWorkspaceInfoDto>>(response));
+                });
 }
 
 void UploadService::createRecording(const UploadInfoDto& info, const std::string& uid,
@@ -149,22 +141,30 @@ void UploadService::createRecordingResult(
         completion(NetworkError::invalidUrl);
         return;
     }
+    sendTracked(*prepared.request, [completion = std::move(completion)](
+                                       UploadService& self, const DataResponse& response) {
+        const auto result = handleResponse<UploadFilesInfoDto>(response);
+        if (!isSuccess(result)) {
+            self.keychain().setSessionId(std::nullopt);
+            self.keychain().setCurrentUser(std::nullopt);
+        }
+        completion(result);
+    });
+}
+
+void UploadService::sendTracked(
+    const HttpRequest& request,
+    std::function<void(UploadService&, const DataResponse&)> onResponse) {
     const std::uint64_t id = nextRequestId_++;
     std::weak_ptr<UploadService> weakSelf = weak_from_this();
     requests_[id] = session().send(
-        *prepared.request,
-        [weakSelf, id, completion = std::move(completion)](const DataResponse& response) {
+        request, [weakSelf, id, onResponse = std::move(onResponse)](const DataResponse& response) {
             const auto self = weakSelf.lock();
             if (!self) {
                 return;
             }
             self->forgetRequest(id);
-            const auto result = handleResponse<UploadFilesInfoDto>(response);
-            if (!isSuccess(result)) {
-                self->keychain().setSessionId(std::nullopt);
-                self->keychain().setCurrentUser(std::nullopt);
-            }
-            completion(result);
+            onResponse(*self, response);
         });
 }
 

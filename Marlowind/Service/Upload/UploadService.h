@@ -83,6 +83,10 @@ private:
     void chunkProgressed(const ChunkJob& job, double fraction);
     void chunkFinished(const std::shared_ptr<ChunkJob>& job, bool accepted);
     void finishRun(const std::shared_ptr<UploadRun>& run);
+    // Sends `request`, keeping its handle until the answer, which reaches `onResponse` only
+    // while the service is alive (dropping the service cancels what is in flight).
+    void sendTracked(const HttpRequest& request,
+                     std::function<void(UploadService&, const DataResponse&)> onResponse);
     void forgetRequest(std::uint64_t id);
 
     fnd::MainLoop& mainLoop_;
