@@ -26,6 +26,7 @@
 #include "Marlowind/Service/Keychain/KeychainManager.h"
 #include "Marlowind/Service/Session/AuthorizationService.h"
 #include "Marlowind/Service/Session/SessionCallback.h"
+#include "Marlowind/Service/Tests/Support/RandomBytes.h"
 #include "Marlowind/Service/Tests/Support/ReferenceServiceProcess.h"
 #include "Marlowind/Service/Tests/Support/ScopedEnvironment.h"
 #include "Marlowind/Service/Tests/Support/TestNames.h"
@@ -35,17 +36,9 @@
 namespace mw {
 namespace {
 
+using test::randomBytes;
 using test::ReferenceServiceProcess;
 constexpr std::int64_t C = ChunkPlan::kChunkSizeBytes;
-
-std::string randomBytes(std::int64_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(static_cast<std::size_t>(count), '\0');
-    for (auto& byte : bytes) {
-        byte = static_cast<char>(generator() & 0xFF);
-    }
-    return bytes;
-}
 
 std::string readAll(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);

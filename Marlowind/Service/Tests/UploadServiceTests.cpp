@@ -17,6 +17,7 @@
 #include "Marlowind/Service/Keychain/InMemorySecretStore.h"
 #include "Marlowind/Service/Keychain/KeychainManager.h"
 #include "Marlowind/Service/Tests/Support/FakeHttpSession.h"
+#include "Marlowind/Service/Tests/Support/RandomBytes.h"
 #include "Marlowind/Service/Tests/Support/ScopedEnvironment.h"
 #include "Marlowind/Service/Upload/ChunkPlan.h"
 #include "Marlowind/Service/Upload/UploadService.h"
@@ -25,16 +26,8 @@ namespace mw {
 namespace {
 
 using test::FakeHttpSession;
+using test::randomBytes;
 constexpr std::int64_t C = ChunkPlan::kChunkSizeBytes;
-
-std::string randomBytes(std::int64_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(static_cast<std::size_t>(count), '\0');
-    for (auto& byte : bytes) {
-        byte = static_cast<char>(generator() & 0xFF);
-    }
-    return bytes;
-}
 
 std::string header(const HttpRequest& request, const std::string& name) {
     for (const auto& [key, value] : request.headers) {
