@@ -1,27 +1,16 @@
 #pragma once
 
-#include <chrono>
+#include "Tests/Support/Waiting.h"
+
 #include <functional>
-#include <thread>
 
 namespace rrc::testing {
 
-// Waits until `condition` holds for something a real component does on its own clock (a
-// server announcing a source, buffers arriving); polls, gives up after `timeoutSeconds`.
-// Returns whether the condition held.
+// The shared poll with the audio tests' own patience: a sound server answers within 5 s.
 //
-// THREADING CONTRACT: called from the test thread; `condition` must be safe to call there.
+// THREADING CONTRACT: as testsupport::waitFor.
 inline bool waitFor(const std::function<bool()>& condition, double timeoutSeconds = 5.0) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(timeoutSeconds));
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testsupport::waitFor(condition, timeoutSeconds);
 }
 
 }  // namespace rrc::testing

@@ -15,6 +15,7 @@
 #include "RadidudaRozCaptureLib/ScreenRecorder/ScreenRecorder.h"
 #include "RadidudaRozCaptureLib/Tests/TemporaryDirectory.h"
 #include "Tests/Support/VirtualDisplay.h"
+#include "Tests/Support/Waiting.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -27,28 +28,11 @@
 namespace rrc {
 namespace {
 
+using testsupport::countOf;
+using testsupport::waitFor;
+
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-// Waits for a state the other processes reach on their own; false when it is not reached.
-bool waitFor(const std::function<bool()>& reached, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!reached()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
-std::size_t countOf(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 std::string coordinate(double value) {
     return std::to_string(static_cast<int>(value));
