@@ -20,5 +20,6 @@ inline constexpr std::string_view authorization = "AuthorizationView";
 inline constexpr std::string_view upload = "UploadView";
 inline constexpr std::string_view deviceMirror = "DeviceMirrorView";
 inline constexpr std::string_view deviceScreenMirror = "DeviceScreenMirrorView";
+inline constexpr std::string_view screenOverlay = "ScreenOverlayView";
 
 }  // namespace mw::ViewNames

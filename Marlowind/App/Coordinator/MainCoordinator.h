@@ -104,6 +104,14 @@ public:
         return windowDisplaySubject_.publisher();
     }
 
+    // The desktop's windows and pointer for the selection watchers; set before the selection
+    // is first used (without them no window is found and the pointer is not followed).
+    void useDesktopDiscovery(std::shared_ptr<DesktopWindowsProtocol> desktopWindows,
+                             std::shared_ptr<PointerEventSourceProtocol> pointerEvents) {
+        desktopWindows_ = std::move(desktopWindows);
+        pointerEvents_ = std::move(pointerEvents);
+    }
+
     // Members (the lazy ones are built on first use).
     AppSettingsProtocol& settings() const { return *settings_; }
     PermissionsManagerProtocol& permissionsManager() const { return *permissionsManager_; }
@@ -207,6 +215,8 @@ private:
     std::shared_ptr<RecordingViewModel> recordingViewModel_;
     std::unique_ptr<ScreenManager> screenManager_;
     std::shared_ptr<MouseManager> mouseManager_;
+    std::shared_ptr<DesktopWindowsProtocol> desktopWindows_;
+    std::shared_ptr<PointerEventSourceProtocol> pointerEvents_;
     std::shared_ptr<KeyboardManager> keyboardManager_;
     std::shared_ptr<SoftwareUpdaterProtocol> softwareUpdaterService_;
     std::shared_ptr<AuthorizationProtocol> authorizationService_;

@@ -32,8 +32,11 @@ const std::shared_ptr<AudioManagerProtocol>& MainCoordinator::audioManager() {
 const std::shared_ptr<RecordSelectionViewModel>& MainCoordinator::recordSelectionViewModel() {
     if (!recordSelectionViewModel_) {
         recordSelectionViewModel_ = std::make_shared<RecordSelectionViewModel>(
-            settings_, permissionsManager_, screenManager(), mouseManager(), captureDeviceManager(),
-            audioManager(), softwareUpdaterService_, weak_from_this(), environment_.mainLoop);
+            RecordSelectionServices{settings_, permissionsManager_, mouseManager(),
+                                    captureDeviceManager(), audioManager(), softwareUpdaterService_,
+                                    desktopWindows_,
+                                    std::make_shared<fnd::Log>(fnd::Log::Category::window)},
+            screenManager(), environment_.windowSystem, weak_from_this(), environment_.mainLoop);
     }
     return recordSelectionViewModel_;
 }
@@ -64,8 +67,8 @@ ScreenManager& MainCoordinator::screenManager() {
 
 const std::shared_ptr<MouseManager>& MainCoordinator::mouseManager() {
     if (!mouseManager_) {
-        mouseManager_ =
-            std::make_shared<MouseManager>(std::make_shared<fnd::Log>(fnd::Log::Category::mouse));
+        mouseManager_ = std::make_shared<MouseManager>(
+            std::make_shared<fnd::Log>(fnd::Log::Category::mouse), pointerEvents_);
     }
     return mouseManager_;
 }

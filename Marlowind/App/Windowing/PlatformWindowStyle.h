@@ -29,6 +29,8 @@ struct PlatformWindowStyle {
     // Transparent, borderless look: clear background, not opaque, no shadow.
     bool isTransparent = true;
     bool hasShadow = false;
+    // Clicks and pointer movement pass through to the windows below.
+    bool ignoresMouseEvents = false;
     bool showsCloseButton = false;
     // Utility-window animations when shown and hidden.
     bool usesUtilityAnimations = true;

@@ -92,6 +92,8 @@ public:
     void installUpdate() override {}
     void cancelUpdate() override {}
 
+    void setUpdate(const std::optional<SoftwareUpdateModel>& update) { update_.send(update); }
+
 private:
     fnd::CurrentValueSubject<std::optional<SoftwareUpdateModel>> update_{std::nullopt};
 };
@@ -121,13 +123,26 @@ class FakeCaptureDeviceManager final : public CaptureDeviceManagerProtocol {
 public:
     int stopSessionCalls = 0;
 
-    void setConnectionClosure(ConnectionClosure) override {}
+    void setConnectionClosure(ConnectionClosure closure) override {
+        connection_ = std::move(closure);
+    }
     void setDimensionClosure(DimensionClosure) override {}
+    // A device is attached or removed (reported only once discovery was asked for).
+    void connect(const CaptureDevice& device) { report(device, ConnectionType::connected); }
+    void disconnect(const CaptureDevice& device) { report(device, ConnectionType::disconnected); }
     void discoverDevices() override {}
     std::shared_ptr<VideoPreviewLayer> startSession(const CaptureDevice&) override {
         return std::make_shared<VideoPreviewLayer>();
     }
     void stopSession() override { ++stopSessionCalls; }
+
+private:
+    void report(const CaptureDevice& device, ConnectionType type) {
+        if (connection_) {
+            connection_(device, type);
+        }
+    }
+    ConnectionClosure connection_;
 };
 
 class FakeMainMenuManager final : public MainMenuManagerProtocol {
