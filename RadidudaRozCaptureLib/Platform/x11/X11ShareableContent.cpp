@@ -130,6 +130,7 @@ std::vector<ShareableWindow> X11ShareableContent::readWindows(bool onScreenWindo
             window.owningApplication = applicationOf(properties.windowClass, properties.processID);
         }
         window.windowType = properties.windowType;
+        window.isOnScreen = onScreen;
         windows.push_back(std::move(window));
     }
     return windows;
