@@ -519,9 +519,10 @@ void RecordSelectionViewModel::observeServices() {
 
     services_.audioManager->powerLevelsPublisher()
         .sink(guarded([](RecordSelectionViewModel& self, const float& level) {
-            if (self.services_.audioManager->currentDevice()) {
-                self.audioButtonViewModel->powerLevel.send(level + 50.0f);
-            }
+            // A level that arrives when nothing is monitored any more (the 0 sent when the
+            // microphone went silent or away) empties the meter instead of freezing it.
+            self.audioButtonViewModel->powerLevel.send(
+                self.services_.audioManager->currentDevice() ? level + 50.0f : 0.0f);
         }))
         .store(cancellables_);
 

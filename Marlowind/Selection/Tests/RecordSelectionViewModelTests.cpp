@@ -181,8 +181,12 @@ TEST_F(SelectionTest, MicrophoneChoiceAndLevelMeter) {
     EXPECT_FALSE(selection().audioButtonViewModel->isSelected.value());
     EXPECT_EQ(selection().audioButtonViewModel->powerLevel.value(), 0);
     EXPECT_EQ(audioManager->current, std::nullopt);
-    // Not monitoring: levels leave the meter alone.
+    // Monitoring ended (the manager's 0 after silence): the meter empties.
+    selection().selectAudioSource(AudioSourceDevice("mic-1", "USB Microphone"));
     audioManager->powerLevelsPublisher().send(-10);
+    EXPECT_EQ(selection().audioButtonViewModel->powerLevel.value(), 40);
+    audioManager->current.reset();
+    audioManager->powerLevelsPublisher().send(0);
     EXPECT_EQ(selection().audioButtonViewModel->powerLevel.value(), 0);
 
     selection().selectAudioSource(AudioSourceDevice("mic-1", "USB Microphone"));
