@@ -30,28 +30,9 @@ DisplayFrameManager::DisplayFrameManager(ScreenListUpdatedClosure screenListUpda
       mouseManager_(std::move(mouseManager)),
       screenManager_(screenManager),
       logger_(std::move(logger)) {
-    mouseManager_->mouseMovePublisher
-        .sink([this](const fnd::Point& point) {
-            if (isMonitoring && isPauseBeforeClick == 0) {
-                hoverUpdate(point);
-            }
-        })
-        .store(cancellables_);
-    mouseManager_->mouseLeftUpPublisher
-        .sink([this](const std::pair<fnd::Point, fnd::Point>& locations) {
-            refreshDisplayList();
-            isPauseBeforeClick = std::max(isPauseBeforeClick - 1, 0);
-            if (isMonitoring && isPauseBeforeClick == 0) {
-                hoverUpdate(locations.first);
-            }
-        })
-        .store(cancellables_);
-    mouseManager_->mouseRightUpPublisher
-        .sink([this](const fnd::Point&) {
-            isPauseBeforeClick = std::max(isPauseBeforeClick - 1, 0);
-            refreshDisplayList();
-        })
-        .store(cancellables_);
+    followPointer(
+        *mouseManager_, [this](fnd::Point point) { hoverUpdate(point); },
+        [this] { refreshDisplayList(); }, cancellables_);
     screenManager_.screenCountOrResolutionPublisher()
         .sink([this](const ScreenParametersChange&) { refreshDisplayList(); })
         .store(cancellables_);

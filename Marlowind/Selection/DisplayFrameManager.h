@@ -5,6 +5,7 @@
 #include "Foundation/Reactive/PassthroughSubject.h"
 #include "Marlowind/App/Windowing/Screen.h"
 #include "Marlowind/Selection/MouseManager.h"
+#include "Marlowind/Selection/PointerWatcher.h"
 #include "Marlowind/Selection/ScreenManager.h"
 
 #include <functional>
@@ -30,7 +31,7 @@ struct DisplayFrameItem {
 // list is read at creation, on every click and whenever the display configuration changes.
 //
 // THREADING CONTRACT: main thread only.
-class DisplayFrameManager {
+class DisplayFrameManager : public PointerWatcher {
 public:
     using ScreenListUpdatedClosure = std::function<void(const std::vector<Screen>&)>;
 
@@ -43,8 +44,6 @@ public:
     fnd::PassthroughSubject<std::optional<Screen>> focusPublisher;
     std::vector<DisplayFrameItem> allScreens;
     std::optional<DisplayFrameItem> hoveredScreen;
-    bool isMonitoring = false;
-    int isPauseBeforeClick = 0;
 
     // The display whose frame holds `point` (bottom-left test), with its top-left rectangle.
     std::optional<DisplayFrameItem> displayUnder(fnd::Point point) const;

@@ -49,28 +49,9 @@ WindowFrameManager::WindowFrameManager(WindowListUpdatedClosure windowListUpdate
       refreshWindowsListWorkDebounce_(mainLoop, kClickRefreshDelaySeconds) {}
 
 void WindowFrameManager::subscribe() {
-    mouseManager_->mouseMovePublisher
-        .sink([this](const fnd::Point& point) {
-            if (isMonitoring && isPauseBeforeClick == 0) {
-                hoverUpdate(point);
-            }
-        })
-        .store(cancellables_);
-    mouseManager_->mouseLeftUpPublisher
-        .sink([this](const std::pair<fnd::Point, fnd::Point>& locations) {
-            isPauseBeforeClick = std::max(isPauseBeforeClick - 1, 0);
-            scheduleClickRefresh();
-            if (isMonitoring && isPauseBeforeClick == 0) {
-                hoverUpdate(locations.first);
-            }
-        })
-        .store(cancellables_);
-    mouseManager_->mouseRightUpPublisher
-        .sink([this](const fnd::Point&) {
-            isPauseBeforeClick = std::max(isPauseBeforeClick - 1, 0);
-            scheduleClickRefresh();
-        })
-        .store(cancellables_);
+    followPointer(
+        *mouseManager_, [this](fnd::Point point) { hoverUpdate(point); },
+        [this] { scheduleClickRefresh(); }, cancellables_);
     if (desktop_) {
         desktop_->windowListChanges()
             .sink([this](const WindowListChange&) { scheduleChangeRefresh(); })

@@ -8,6 +8,7 @@
 #include "Marlowind/Selection/AccessibilityApplication.h"
 #include "Marlowind/Selection/DesktopWindowsProtocol.h"
 #include "Marlowind/Selection/MouseManager.h"
+#include "Marlowind/Selection/PointerWatcher.h"
 #include "Marlowind/Selection/ScreenManager.h"
 
 #include <functional>
@@ -48,7 +49,8 @@ struct WindowFrameItem {
 //
 // THREADING CONTRACT: main thread only. Create it with make(); it holds itself weakly in the
 // closures it hands out.
-class WindowFrameManager : public std::enable_shared_from_this<WindowFrameManager> {
+class WindowFrameManager : public PointerWatcher,
+                           public std::enable_shared_from_this<WindowFrameManager> {
 public:
     using WindowListUpdatedClosure =
         std::function<void(const std::vector<AccessibilityApplication>&)>;
@@ -65,8 +67,6 @@ public:
     // Display index (in the display list's order) -> its windows, front to back.
     std::map<int, std::vector<WindowFrameItem>> allWindows;
     std::optional<WindowFrameItem> hoveredWindow;
-    bool isMonitoring = false;
-    int isPauseBeforeClick = 0;
 
     // Reads the window list now and hands the applications to the list callback.
     void updateWindowsInfo();
