@@ -83,11 +83,11 @@ private:
 
 class FakeSoftwareUpdater final : public SoftwareUpdaterProtocol {
 public:
-    const fnd::CurrentValueSubject<std::optional<SoftwareUpdateModel>>& currentUpdatePublisher()
+    const fnd::CurrentValueSubject<std::shared_ptr<SoftwareUpdateModel>>& currentUpdatePublisher()
         const override {
         return update_;
     }
-    std::optional<SoftwareUpdateModel> currentUpdate() const override { return update_.value(); }
+    std::shared_ptr<SoftwareUpdateModel> currentUpdate() const override { return update_.value(); }
     void checkForUpdates(bool) override {}
     void installUpdate() override {}
     void cancelUpdate() override {}
@@ -95,7 +95,7 @@ public:
     void setUpdate(const std::optional<SoftwareUpdateModel>& update) { update_.send(update); }
 
 private:
-    fnd::CurrentValueSubject<std::optional<SoftwareUpdateModel>> update_{std::nullopt};
+    fnd::CurrentValueSubject<std::shared_ptr<SoftwareUpdateModel>> update_{nullptr};
 };
 
 class FakeAudioManager final : public AudioManagerProtocol {
