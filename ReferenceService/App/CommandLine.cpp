@@ -13,6 +13,7 @@
 #include "Foundation/Bundle/Bundle.h"
 #include "Foundation/Logging/StderrLogSink.h"
 #include "ReferenceService/Core/Http/ReferenceService.h"
+#include "ReferenceService/Core/Release/ReleaseSigning.h"
 #include "ReferenceService/Core/Security/PasswordHasher.h"
 #include "ReferenceService/Core/Storage/DemoAccount.h"
 #include "ReferenceService/Core/Storage/ServiceStore.h"
@@ -65,7 +66,8 @@ int serve(const ServiceConfig& config) {
 }
 
 void addServeOptions(CLI::App& app, ServiceConfig& config, std::string& dataDirectory,
-                     std::string& faults, std::vector<std::string>& extraHosts) {
+                     std::string& faults, std::string& updates,
+                     std::vector<std::string>& extraHosts) {
     app.add_option("--data", dataDirectory,
                    "data folder: database, TLS material and uploaded files (created when missing)");
     app.add_option("--port", config.port, "port to listen on; 0 picks a free one")
@@ -77,6 +79,10 @@ void addServeOptions(CLI::App& app, ServiceConfig& config, std::string& dataDire
                    "another host name the certificate and the answers' addresses may use");
     app.add_flag("--dev", config.devMode, "development mode: seed the demo user and workspace");
     app.add_option("--faults", faults, "JSON fault plan for tests (re-read when it changes)");
+    app.add_option("--updates", updates,
+                   "folder of update feeds (appcast.xml, appcast-beta.xml) and release archives, "
+                   "served under /linux-update/")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--callback", config.callbackUrl,
                    "address the sign-in form returns to, with session_id appended")
         ->capture_default_str();
@@ -200,6 +206,40 @@ void addWorkspaceCommands(CLI::App& app, std::string& dataDirectory, int& result
     });
 }
 
+void addReleaseCommands(CLI::App& app, int& result) {
+    CLI::App* release = app.add_subcommand("release", "sign releases for the update feeds");
+    release->require_subcommand(1);
+
+    struct Arguments {
+        std::string key, archive;
+    };
+    auto arguments = std::make_shared<Arguments>();
+
+    CLI::App* keygen = release->add_subcommand(
+        "keygen",
+        "make a signing key pair: the secret key goes to --key (0600), the public key "
+        "(to build into the application) is printed");
+    keygen->add_option("--key", arguments->key, "file for the secret key (must not exist)")
+        ->required();
+    keygen->callback([arguments, &result] {
+        std::cout << "public key: " << ReleaseSigning::generateKey(arguments->key) << "\n";
+        result = 0;
+    });
+
+    CLI::App* sign = release->add_subcommand(
+        "sign", "print the signature attributes of a release archive for its feed item");
+    sign->add_option("--key", arguments->key, "the secret key made by \"release keygen\"")
+        ->required()
+        ->check(CLI::ExistingFile);
+    sign->add_option("ARCHIVE", arguments->archive, "the release archive")
+        ->required()
+        ->check(CLI::ExistingFile);
+    sign->callback([arguments, &result] {
+        std::cout << ReleaseSigning::signatureLine(arguments->key, arguments->archive) << "\n";
+        result = 0;
+    });
+}
+
 }  // namespace
 
 int CommandLine::run(int argc, char** argv) {
@@ -210,11 +250,13 @@ int CommandLine::run(int argc, char** argv) {
     ServiceConfig config;
     std::string dataDirectory;
     std::string faults;
+    std::string updates;
     std::vector<std::string> extraHosts;
     int result = -1;
-    addServeOptions(app, config, dataDirectory, faults, extraHosts);
+    addServeOptions(app, config, dataDirectory, faults, updates, extraHosts);
     addUserCommands(app, dataDirectory, result);
     addWorkspaceCommands(app, dataDirectory, result);
+    addReleaseCommands(app, result);
 
     try {
         app.parse(argc, argv);
@@ -238,6 +280,9 @@ int CommandLine::run(int argc, char** argv) {
     }
     if (!faults.empty()) {
         config.faultPlanPath = std::filesystem::absolute(faults);
+    }
+    if (!updates.empty()) {
+        config.updatesDirectory = std::filesystem::absolute(updates);
     }
     try {
         return serve(config);

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int maxStallMs = 60000;
 
-const std::array<std::pair<const char*, FaultEndpoint>, 7> endpointNames = {{
+const std::array<std::pair<const char*, FaultEndpoint>, 8> endpointNames = {{
     {"me", FaultEndpoint::me},
     {"logout", FaultEndpoint::logout},
     {"workspaces", FaultEndpoint::workspaces},
@@ -16,6 +16,7 @@ const std::array<std::pair<const char*, FaultEndpoint>, 7> endpointNames = {{
     {"upload", FaultEndpoint::upload},
     {"login", FaultEndpoint::login},
     {"editor", FaultEndpoint::editor},
+    {"update", FaultEndpoint::update},
 }};
 
 [[noreturn]] void refuse(std::size_t index, const std::string& what) {

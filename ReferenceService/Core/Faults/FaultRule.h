@@ -9,7 +9,7 @@
 namespace mws {
 
 // The calls a fault can be scripted for.
-enum class FaultEndpoint { me, logout, workspaces, createRecording, upload, login, editor };
+enum class FaultEndpoint { me, logout, workspaces, createRecording, upload, login, editor, update };
 
 // One scripted fault of a fault plan: which requests it hits and what is answered instead of,
 // or on top of, the normal answer.

@@ -9,6 +9,7 @@
 #include "ReferenceService/Core/Http/ApiRoutes.h"
 #include "ReferenceService/Core/Http/HttpSupport.h"
 #include "ReferenceService/Core/Http/PageRoutes.h"
+#include "ReferenceService/Core/Http/UpdateRoutes.h"
 #include "ReferenceService/Core/Http/UploadRoutes.h"
 #include "ReferenceService/Core/Storage/DemoAccount.h"
 #include "ReferenceService/Core/Upload/ChunkRules.h"
@@ -106,6 +107,7 @@ void ReferenceService::configureServer() {
     ApiRoutes::install(*server_, context_);
     UploadRoutes::install(*server_, context_);
     PageRoutes::install(*server_, context_);
+    UpdateRoutes::install(*server_, context_);
 }
 
 void ReferenceService::logRequest(const httplib::Request& request,

@@ -20,6 +20,8 @@ struct ServiceConfig {
     std::vector<std::string> hostNames = {"localhost", "127.0.0.1", "::1"};
     bool devMode = false;  // seeds the demo user and workspace
     std::optional<std::filesystem::path> faultPlanPath;
+    // The update feeds and release archives served under "/linux-update/"; none without it.
+    std::optional<std::filesystem::path> updatesDirectory;
     // Where the sign-in form sends the browser, with "session_id" appended.
     std::string callbackUrl = "marlowind://auth/callback";
     std::size_t workerThreads = 16;

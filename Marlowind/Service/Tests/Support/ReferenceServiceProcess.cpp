@@ -62,7 +62,8 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
 
 }  // namespace
 
-ReferenceServiceProcess::ReferenceServiceProcess(const std::filesystem::path& dataDirectory)
+ReferenceServiceProcess::ReferenceServiceProcess(const std::filesystem::path& dataDirectory,
+                                                 const std::vector<std::string>& extraArguments)
     : dataDirectory_(dataDirectory), faultsFile_(dataDirectory.string() + "-faults.json") {
     setFaults(R"({"faults": []})");
     int pipeFds[2];
@@ -80,6 +81,7 @@ ReferenceServiceProcess::ReferenceServiceProcess(const std::filesystem::path& da
                                           "--dev",
                                           "--faults",
                                           faultsFile_.string()};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace mw::test {
 
@@ -11,9 +12,11 @@ namespace mw::test {
 // fault plan, and ended by its own pid when the test is done.
 class ReferenceServiceProcess {
 public:
-    // Starts `marlowind-service --data DIR --port 0 --dev --faults FILE` and waits for its
-    // "listening on https://HOST:PORT" line. Throws std::runtime_error when it does not come.
-    explicit ReferenceServiceProcess(const std::filesystem::path& dataDirectory);
+    // Starts `marlowind-service --data DIR --port 0 --dev --faults FILE [extraArguments...]`
+    // and waits for its "listening on https://HOST:PORT" line. Throws std::runtime_error when it
+    // does not come.
+    explicit ReferenceServiceProcess(const std::filesystem::path& dataDirectory,
+                                     const std::vector<std::string>& extraArguments = {});
     ~ReferenceServiceProcess();
     ReferenceServiceProcess(const ReferenceServiceProcess&) = delete;
     ReferenceServiceProcess& operator=(const ReferenceServiceProcess&) = delete;
