@@ -466,12 +466,12 @@ void RecordSelectionViewModel::observeServices() {
 
     services_.softwareUpdaterService->currentUpdatePublisher()
         .sink(guarded(
-            [](RecordSelectionViewModel& self, const std::optional<SoftwareUpdateModel>& update) {
+            [](RecordSelectionViewModel& self, const std::shared_ptr<SoftwareUpdateModel>& update) {
                 if (self.currentWindowId == UIConstants::Window::recordSelection) {
-                    self.isSoftwareUpdateExist.send(update.has_value());
+                    self.isSoftwareUpdateExist.send(update != nullptr);
                     self.publishChange();
                 } else {
-                    self.needDispalySoftwareUpdateInFeature = update.has_value();
+                    self.needDispalySoftwareUpdateInFeature = update != nullptr;
                 }
             }))
         .store(cancellables_);

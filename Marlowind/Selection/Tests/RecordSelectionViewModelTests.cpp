@@ -235,7 +235,9 @@ TEST_F(SelectionTest, PermissionFlagsFollowThePermissionsService) {
 TEST_F(SelectionTest, UpdateAnnouncedElsewhereShowsASecondAfterTheToolbarReturns) {
     coordinator->showAuthorization();
     loop.runUntilIdle();
-    updater->setUpdate(SoftwareUpdateModel{"2.0"});
+    auto update = std::make_shared<SoftwareUpdateModel>();
+    update->version = "2.0";
+    updater->setUpdate(update);
     loop.runUntilIdle();
     EXPECT_FALSE(selection().isSoftwareUpdateExist.value());
     EXPECT_TRUE(selection().needDispalySoftwareUpdateInFeature);

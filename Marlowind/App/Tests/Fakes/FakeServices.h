@@ -92,7 +92,7 @@ public:
     void installUpdate() override {}
     void cancelUpdate() override {}
 
-    void setUpdate(const std::optional<SoftwareUpdateModel>& update) { update_.send(update); }
+    void setUpdate(std::shared_ptr<SoftwareUpdateModel> update) { update_.send(std::move(update)); }
 
 private:
     fnd::CurrentValueSubject<std::shared_ptr<SoftwareUpdateModel>> update_{nullptr};
