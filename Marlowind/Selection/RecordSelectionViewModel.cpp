@@ -100,6 +100,15 @@ void RecordSelectionViewModel::later(std::function<void(RecordSelectionViewModel
     });
 }
 
+void RecordSelectionViewModel::toolbarDidAppear() {
+    std::shared_ptr<SoftwareUpdaterProtocol> updater = services_.softwareUpdaterService;
+    if (!updater) {
+        return;
+    }
+    mainLoop_.asyncAfter(kSilentUpdateCheckDelaySeconds,
+                         [updater] { updater->checkForUpdates(true); });
+}
+
 StartRecordingClosure RecordSelectionViewModel::confirmClosure() {
     std::weak_ptr<RecordSelectionViewModel> weak = weak_from_this();
     return [weak](const RecordTarget& target) {

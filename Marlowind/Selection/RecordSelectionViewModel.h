@@ -133,6 +133,10 @@ public:
     void escapePressed() { resetModeState(); }
     // The toolbar view was closed.
     void toolbarDidDisappear() { resetModeState(); }
+    // The toolbar view appeared: 5 s later a silent update check runs, whatever became of the
+    // toolbar (and of this model) in between.
+    void toolbarDidAppear();
+    static constexpr double kSilentUpdateCheckDelaySeconds = 5.0;
 
     // Menus.
     void displayChosenFromMenu(const RecordTarget& target);

@@ -249,6 +249,21 @@ TEST_F(SelectionTest, UpdateAnnouncedElsewhereShowsASecondAfterTheToolbarReturns
     EXPECT_TRUE(selection().isSoftwareUpdateExist.value());
 }
 
+TEST_F(SelectionTest, EachAppearanceOfTheToolbarChecksSilentlyFiveSecondsLater) {
+    selection().toolbarDidAppear();
+    loop.advance(4.99);
+    EXPECT_TRUE(updater->checks.empty());
+    loop.advance(0.01);
+    EXPECT_EQ(updater->checks, std::vector<bool>{true});
+
+    // The check runs even when the toolbar went away in between.
+    selection().toolbarDidAppear();
+    selection().toolbarDidDisappear();
+    selection().toolbarDidAppear();
+    loop.advance(5.0);
+    EXPECT_EQ(updater->checks, (std::vector<bool>{true, true, true}));
+}
+
 TEST_F(SelectionTest, FirstLaunchHighlightAppearsOnceWithBothPermissions) {
     settings->setIsFirstLaunch(true);
     permissions->accessibility = false;

@@ -88,11 +88,14 @@ public:
         return update_;
     }
     std::shared_ptr<SoftwareUpdateModel> currentUpdate() const override { return update_.value(); }
-    void checkForUpdates(bool) override {}
+    void checkForUpdates(bool silent) override { checks.push_back(silent); }
     void installUpdate() override {}
     void cancelUpdate() override {}
 
     void setUpdate(std::shared_ptr<SoftwareUpdateModel> update) { update_.send(std::move(update)); }
+
+    // The silent flag of every check asked for, in order.
+    std::vector<bool> checks;
 
 private:
     fnd::CurrentValueSubject<std::shared_ptr<SoftwareUpdateModel>> update_{nullptr};
