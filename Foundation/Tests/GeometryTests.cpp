@@ -1,3 +1,4 @@
+#include "Foundation/Geometry/DesktopSpace.h"
 #include "Foundation/Geometry/GeometryJson.h"
 #include "Foundation/Geometry/Point.h"
 #include "Foundation/Geometry/Rect.h"
@@ -171,6 +172,38 @@ TEST(GeometryJson, RejectsBadShapes) {
         Rect rect(9, 9, 9, 9);
         EXPECT_THROW(nlohmann::json::parse(text).get_to(rect), nlohmann::json::type_error);
         EXPECT_EQ(rect, Rect(9, 9, 9, 9));
+    }
+}
+
+// A primary display of 1920 x 1080 at the global origin and a second one of 1280 x 1024 to
+// its right, 200 points higher; the desktop's tallest screen is 1224 high.
+TEST(DesktopSpace, FlipsAboutTheTopEdgeBothWays) {
+    const fnd::DesktopSpace desktop(1224);
+    EXPECT_EQ(desktop.flipped(Point{100, 1000}), (Point{100, 224}));
+    EXPECT_EQ(desktop.flipped(Point{100, 224}), (Point{100, 1000}));
+    EXPECT_EQ(desktop.flipped(Rect(10, 1000, 300, 200)), Rect(10, 24, 300, 200));
+    EXPECT_EQ(desktop.flipped(Rect(10, 24, 300, 200)), Rect(10, 1000, 300, 200));
+}
+
+TEST(DesktopSpace, MeasuresFromAContainersTopLeftCorner) {
+    struct Case {
+        const char* name;
+        Rect global;
+        Rect container;
+        Rect relative;
+    };
+    const Case cases[] = {
+        {"window on the primary display", Rect(2020 - 1920, 1080 - 50 - 100, 300, 100),
+         Rect(0, 0, 1920, 1080), Rect(100, 50, 300, 100)},
+        {"window on the second display", Rect(2020, 1224 - 50 - 100, 300, 100),
+         Rect(1920, 200, 1280, 1024), Rect(100, 50, 300, 100)},
+        {"the container itself", Rect(1920, 200, 1280, 1024), Rect(1920, 200, 1280, 1024),
+         Rect(0, 0, 1280, 1024)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fnd::DesktopSpace::relativeToTopLeft(c.global, c.container), c.relative);
+        EXPECT_EQ(fnd::DesktopSpace::globalFromTopLeft(c.relative, c.container), c.global);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -60,21 +59,14 @@ int runSettings(const CLI::App& settingsCommand, const SettingsArguments& argume
     return command.set(arguments.key, arguments.value);
 }
 
-// "record --upload": the finished folder goes up as "upload" would send it; the folder stays
-// on disk whatever the outcome.
+// "record --upload": the finished folder goes up as "upload" would send it, with the manifest
+// the recording left in it; the folder stays on disk whatever the outcome.
 int uploadRecording(const mw::RecordCommand::Result& recording, const std::string& title) {
-    const std::filesystem::path manifest =
-        std::filesystem::temp_directory_path() /
-        ("marlowind-manifest-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(manifest) << recording.manifestJson << '\n';
     mw::ServiceCommandArguments arguments;
     arguments.folder = recording.folder;
-    arguments.manifest = manifest.string();
     arguments.title = title;
     arguments.recordingType = recording.recordingType;
     const int exitCode = mw::runUpload(arguments);
-    std::error_code ignored;
-    std::filesystem::remove(manifest, ignored);
     if (exitCode != 0) {
         std::cerr << "marlowind record: the upload failed; the recording stays in "
                   << recording.folder << '\n';

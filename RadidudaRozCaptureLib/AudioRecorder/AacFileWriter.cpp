@@ -1,5 +1,9 @@
 #include "RadidudaRozCaptureLib/AudioRecorder/AacFileWriter.h"
 
+#include "Foundation/System/PrivateFile.h"
+
+#include <system_error>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -22,7 +26,7 @@ AVChannelLayout defaultLayout(int channelCount) {
 
 AacFileWriter::AacFileWriter(const std::string& path) {
     AVFormatContext* format = nullptr;
-    int result = avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str());
+    int result = avformat_alloc_output_context2(&format, nullptr, "ipod", path.c_str());
     if (result < 0 || format == nullptr) {
         throw AudioWriterError("Cannot create the M4A container: " + ffmpegErrorText(result));
     }
@@ -55,6 +59,11 @@ AacFileWriter::AacFileWriter(const std::string& path) {
         throw AudioWriterError("Cannot describe the audio stream: " + ffmpegErrorText(result));
     }
 
+    try {
+        fnd::PrivateFile::prepare(path);
+    } catch (const std::system_error& error) {
+        throw AudioWriterError("Cannot create " + path + ": " + error.code().message());
+    }
     AVIOContext* io = nullptr;
     if ((result = avio_open(&io, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
         throw AudioWriterError("Cannot create " + path + ": " + ffmpegErrorText(result));

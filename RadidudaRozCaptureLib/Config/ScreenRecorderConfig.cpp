@@ -1,5 +1,7 @@
 #include "RadidudaRozCaptureLib/Config/ScreenRecorderConfig.h"
 
+#include "Foundation/Geometry/DesktopSpace.h"
+
 #include "RadidudaRozCaptureLib/Diagnostics/ConsoleOutput.h"
 #include "RadidudaRozCaptureLib/Diagnostics/PrintedValue.h"
 
@@ -80,11 +82,8 @@ std::shared_ptr<ScreenRecorderConfig> ScreenRecorderConfig::window(Options optio
     config->captureWidth = windowFrame.width();
     config->captureHeight = windowFrame.height();
     // Both frames are global with y upwards; the crop is measured from the display's top-left
-    // corner with y downwards, so its y is the distance from the display's top edge down to the
-    // window's top edge.
-    config->captureCropRect = fnd::Rect(windowFrame.minX() - displayFrame.minX(),
-                                        displayFrame.maxY() - windowFrame.maxY(),
-                                        windowFrame.width(), windowFrame.height());
+    // corner with y downwards.
+    config->captureCropRect = fnd::DesktopSpace::relativeToTopLeft(windowFrame, displayFrame);
     config->captureWindow = std::move(captureWindow);
     config->calculateVideoParams();
     return config;

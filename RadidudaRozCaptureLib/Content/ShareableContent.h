@@ -16,6 +16,10 @@ struct ShareableContent {
     std::vector<ShareableDisplay> displays;
     std::vector<ShareableWindow> windows;
     std::vector<RunningApplication> applications;
+
+    // The display that shows most of `window`; the primary one when none shows any of it.
+    // There must be at least one display.
+    const ShareableDisplay& displayShowing(const ShareableWindow& window) const;
 };
 
 }  // namespace rrc

@@ -1,10 +1,17 @@
 #include "RadidudaRozCaptureLib/CursorTracker/TrackingDataFile.h"
 
+#include "Foundation/System/PrivateFile.h"
+
+#include <system_error>
+
 namespace rrc {
 
 std::unique_ptr<TrackingDataFile> TrackingDataFile::create(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    // What the user typed and where the pointer went: readable by this user only.
+    std::FILE* file = nullptr;
+    try {
+        file = fnd::PrivateFile::openStreamForWriting(path).release();
+    } catch (const std::system_error&) {
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);

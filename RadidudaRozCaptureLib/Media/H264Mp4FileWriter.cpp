@@ -1,5 +1,9 @@
 #include "RadidudaRozCaptureLib/Media/H264Mp4FileWriter.h"
 
+#include "Foundation/System/PrivateFile.h"
+
+#include <system_error>
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -153,6 +157,12 @@ void H264Mp4FileWriter::openFile() {
     int result = avcodec_parameters_from_context(stream_->codecpar, encoder_.get());
     if (result < 0) {
         throw VideoWriterError("Couldn't describe the video stream: " + ffmpegErrorText(result));
+    }
+    try {
+        fnd::PrivateFile::prepare(path_);
+    } catch (const std::system_error& error) {
+        throw VideoWriterError("Couldn't create the video file " + path_ + ": " +
+                               error.code().message());
     }
     AVIOContext* io = nullptr;
     result = avio_open(&io, path_.c_str(), AVIO_FLAG_WRITE);

@@ -1,5 +1,9 @@
 #include "RadidudaRozCaptureLib/Screenshots/PngEncoder.h"
 
+#include "Foundation/System/PrivateFile.h"
+
+#include <system_error>
+
 #include <png.h>
 
 #include <cerrno>
@@ -63,12 +67,11 @@ std::optional<std::vector<std::uint8_t>> encodeRgba(const std::uint8_t* rgba, in
 
 std::optional<std::string> writeFile(const std::string& path,
                                      const std::vector<std::uint8_t>& bytes) {
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        return std::string(std::strerror(errno));
+    fnd::PrivateFile::Stream file;
+    try {
+        file = fnd::PrivateFile::openStreamForWriting(path);
+    } catch (const std::system_error& error) {
+        return std::string(std::strerror(error.code().value()));
     }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
         return std::string(std::strerror(errno));

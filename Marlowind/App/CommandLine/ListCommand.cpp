@@ -2,6 +2,7 @@
 
 #include "Marlowind/Audio/ListMicrophonesCommand.h"
 
+#include "Foundation/Geometry/DesktopSpace.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
 
 #include <cstdio>
@@ -16,7 +17,10 @@ std::string number(double value) {
     return text;
 }
 
-std::string sizeAndPosition(const fnd::Rect& frame) {
+// `frame` as it is printed: its size, and its top-left corner in points measured from the
+// top-left corner of `origin`, y down, the way "record --area" takes a region.
+std::string sizeAndPosition(const fnd::Rect& globalFrame, const fnd::Rect& origin) {
+    const fnd::Rect frame = fnd::DesktopSpace::relativeToTopLeft(globalFrame, origin);
     return number(frame.width()) + "x" + number(frame.height()) + " points at " +
            number(frame.minX()) + "," + number(frame.minY());
 }
@@ -32,8 +36,13 @@ std::string hexId(std::uint32_t id) {
 CLI::App* ListCommand::addTo(CLI::App& app) {
     CLI::App* list = app.add_subcommand("list", "List what can be recorded");
     list->require_subcommand(1);
-    list->add_subcommand("displays", "The displays (the primary one first)");
-    list->add_subcommand("windows", "The on-screen windows, front to back");
+    list->add_subcommand("displays",
+                         "The displays (the primary one first); positions in points from the "
+                         "primary display's top-left corner");
+    list->add_subcommand("windows",
+                         "The on-screen windows, front to back; positions in points from the "
+                         "top-left corner of the display named, as record --display N --area "
+                         "X,Y,W,H takes them");
     list->add_subcommand("microphones", "The microphones: id<TAB>name");
     return list;
 }
@@ -50,7 +59,8 @@ int ListCommand::run(const CLI::App& listCommand) {
         if (listCommand.got_subcommand("displays")) {
             for (std::size_t i = 0; i < content.displays.size(); ++i) {
                 const rrc::ShareableDisplay& display = content.displays[i];
-                out_ << display.displayID << "  " << sizeAndPosition(display.frame);
+                out_ << display.displayID << "  "
+                     << sizeAndPosition(display.frame, content.displays.front().frame);
                 if (display.currentMode) {
                     out_ << "  (" << display.currentMode->pixelWidth << "x"
                          << display.currentMode->pixelHeight << " pixels)";
@@ -62,8 +72,10 @@ int ListCommand::run(const CLI::App& listCommand) {
         for (const rrc::ShareableWindow& window : content.windows) {
             const std::string application =
                 window.owningApplication ? window.owningApplication->bundleIdentifier : "-";
+            const rrc::ShareableDisplay& display = content.displayShowing(window);
             out_ << hexId(window.windowID) << "  " << application << "  "
-                 << sizeAndPosition(window.frame) << "  \"" << window.title.value_or("") << "\"\n";
+                 << sizeAndPosition(window.frame, display.frame) << " on display "
+                 << display.displayID << "  \"" << window.title.value_or("") << "\"\n";
         }
         return kSuccess;
     } catch (const rrc::X11Error& error) {

@@ -3,6 +3,7 @@
 #include "Foundation/Bundle/Bundle.h"
 #include "Foundation/Concurrency/RealMainLoop.h"
 #include "Foundation/Time/HostClock.h"
+#include "Marlowind/Recording/RecordingFolder.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiX11Desktop.h"
 #include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
 #include "RadidudaRozCaptureLib/AudioRecorder/AudioRecorder.h"
@@ -10,6 +11,7 @@
 #include "RadidudaRozCaptureLib/Platform/DispatchQueueFactory.h"
 #include "RadidudaRozCaptureLib/Platform/ffmpeg/H264AssetWriter.h"
 #include "RadidudaRozCaptureLib/Platform/x11/AtSpiAccessibilityTrust.h"
+#include "RadidudaRozCaptureLib/Platform/x11/X11ScreenCaptureAccess.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11ScreenStreamFactory.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
 #include "RadidudaRozCaptureLib/ScreenRecorder/ScreenRecorder.h"
@@ -29,7 +31,6 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <random>
 #include <thread>
 
 namespace mw {
@@ -215,45 +216,50 @@ class OutputFolderGuard {
 public:
     OutputFolderGuard() = default;
     ~OutputFolderGuard() {
-        if (created_ && !kept_) {
+        if (folder_ && folder_->wasCreated() && !kept_) {
             std::error_code ignored;
-            fs::remove_all(path_, ignored);
+            fs::remove_all(folder_->path(), ignored);
         }
     }
     OutputFolderGuard(const OutputFolderGuard&) = delete;
     OutputFolderGuard& operator=(const OutputFolderGuard&) = delete;
 
     void prepare(const std::string& requested) {
-        path_ = requested.empty() ? (fs::temp_directory_path() / newUuid()).string()
-                                  : fs::absolute(requested).lexically_normal().string();
-        std::error_code error;
-        if (fs::exists(path_, error)) {
-            if (!fs::is_directory(path_, error) || access(path_.c_str(), W_OK | X_OK) != 0) {
-                throw UsageError("cannot write into " + path_);
-            }
-            return;
+        try {
+            folder_ = requested.empty() ? RecordingFolder::createDefault()
+                                        : RecordingFolder::createAt(requested);
+        } catch (const RecordingFolder::Error& error) {
+            throw UsageError(error.what());
         }
-        if (!fs::create_directories(path_, error) || error) {
-            throw UsageError("cannot create " + path_ + ": " + error.message());
-        }
-        created_ = true;
     }
     void keep() { kept_ = true; }
-    const std::string& path() const { return path_; }
+    std::string path() const { return folder_->path().string(); }
+    const RecordingFolder& folder() const { return *folder_; }
 
 private:
-    static std::string newUuid() {
-        std::random_device random;
-        char text[40];
-        const unsigned a = random(), b = random(), c = random(), d = random();
-        std::snprintf(text, sizeof text, "%08X-%04X-4%03X-%04X-%04X%08X", a, b >> 16, b & 0xFFF,
-                      (c >> 16 & 0x3FFF) | 0x8000, c & 0xFFFF, d);
-        return text;
-    }
-
-    std::string path_;
-    bool created_ = false;
+    std::optional<RecordingFolder> folder_;
     bool kept_ = false;
+};
+
+// The microphone must be one the sound server knows, before anything is created.
+void checkMicrophone(rrc::AudioCaptureBackend& backend, const std::string& microphoneId) {
+    for (const rrc::AudioSourceInfo& source : backend.sources()) {
+        if (source.uniqueID == microphoneId) {
+            return;
+        }
+    }
+    throw UsageError("no microphone \"" + microphoneId +
+                     "\" is connected (see marlowind list microphones)");
+}
+
+// On the command line a recording needs only a screen the X server lets us read. Without an
+// accessibility bus the clicks and keys are still recorded, described by the X server's
+// windows instead of the applications' elements.
+class ScreenReadableTrust final : public rrc::AccessibilityTrustProtocol {
+public:
+    bool isProcessTrusted(bool /*prompt*/) const override {
+        return rrc::X11ScreenCaptureAccess().preflight();
+    }
 };
 
 struct Target {
@@ -265,22 +271,6 @@ std::string hexId(std::uint32_t id) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", id);
     return text;
-}
-
-// The display that shows most of the window; the primary one when none does.
-const rrc::ShareableDisplay& displayOf(const rrc::ShareableWindow& window,
-                                       const std::vector<rrc::ShareableDisplay>& displays) {
-    const rrc::ShareableDisplay* best = &displays.front();
-    double bestArea = 0.0;
-    for (const rrc::ShareableDisplay& display : displays) {
-        const fnd::Rect overlap = display.frame.intersection(window.frame);
-        const double area = overlap.isNull() ? 0.0 : overlap.width() * overlap.height();
-        if (area > bestArea) {
-            bestArea = area;
-            best = &display;
-        }
-    }
-    return *best;
 }
 
 Target resolveTarget(const Plan& plan, const rrc::ShareableContent& content,
@@ -307,7 +297,7 @@ Target resolveTarget(const Plan& plan, const rrc::ShareableContent& content,
                              " on screen (see marlowind list windows)");
         }
         target.window = *found;
-        target.display = displayOf(*found, content.displays);
+        target.display = content.displayShowing(*found);
     }
     if (plan.kind == TargetKind::area) {
         const fnd::Rect bounds(0, 0, target.display.width, target.display.height);
@@ -486,17 +476,12 @@ rrc::AudioRecorderFactory makeAudioRecorders(rrc::AudioCaptureBackend* backend) 
 
 rrc::ScreenRecorderEnvironment makeEnvironment(fnd::RealMainLoop& mainLoop,
                                                const rrc::AccessibilityTrustProtocol& trust,
-                                               const Target& target,
                                                rrc::AudioCaptureBackend* audioBackend) {
-    rrc::X11StreamOptions streamOptions;
-    if (target.window) {
-        streamOptions.followedWindow = target.window->windowID;
-    }
     return rrc::ScreenRecorderEnvironment{
         mainLoop,
         fnd::MonotonicHostClock::shared(),
         trust,
-        rrc::makeX11ScreenStreamFactory(streamOptions),
+        rrc::makeX11ScreenStreamFactory(rrc::X11StreamOptions{}),
         rrc::H264AssetWriter::factory(),
         rrc::makeSerialQueueFactory(),
         rrc::makeX11CursorTrackerFactory(rrc::X11CursorTrackerOptions{
@@ -536,7 +521,8 @@ CLI::App* RecordCommand::addTo(CLI::App& app, Arguments& arguments) {
         ->type_name("ID");
     record
         ->add_option("--out", arguments.outputDirectory,
-                     "Output folder (created if missing; default: a new temporary folder)")
+                     "Output folder, new or empty (default: a new private folder in "
+                     "~/.cache/marlowind/recordings)")
         ->type_name("DIR");
     return record;
 }
@@ -561,6 +547,7 @@ int RecordCommand::run() {
         target = resolveTarget(plan, content, reader);
         if (!arguments_.microphoneId.empty()) {
             audioBackend = std::make_unique<rrc::PulseAudioBackend>();
+            checkMicrophone(*audioBackend, arguments_.microphoneId);
         }
         folder.prepare(plan.outputDirectory);
         config = makeConfig(plan, target, content, folder.path(), arguments_.microphoneId);
@@ -574,17 +561,22 @@ int RecordCommand::run() {
     if (std::getenv("MW_LOG_DEBUG") == nullptr) {
         av_log_set_level(AV_LOG_WARNING);
     }
+    if (!rrc::AtSpiAccessibilityTrust().isProcessTrusted(false)) {
+        err_ << "marlowind record: warning: no accessibility bus; clicks and keys are described "
+                "by their X windows only"
+             << std::endl;
+    }
     err_ << "Recording into " << folder.path() << std::endl;
     fnd::RealMainLoop mainLoop;
-    rrc::AtSpiAccessibilityTrust trust;
+    const ScreenReadableTrust trust;
     std::vector<rrc::FileInfo> manifest;
     std::optional<std::string> failure;
     // The recorder blocks while it starts and finishes, and it starts the cursor tracker on
     // the main loop: the main thread runs the loop, a control thread drives the recording.
     std::thread control([&] {
         try {
-            rrc::ScreenRecorder recorder(
-                config, nullptr, makeEnvironment(mainLoop, trust, target, audioBackend.get()));
+            rrc::ScreenRecorder recorder(config, nullptr,
+                                         makeEnvironment(mainLoop, trust, audioBackend.get()));
             const fnd::HostTime start =
                 fnd::MonotonicHostClock::shared().now().addingSeconds(kStartDelaySeconds);
             recorder.start(kStartDelaySeconds);
@@ -604,6 +596,12 @@ int RecordCommand::run() {
     }
     folder.keep();
     const std::string manifestText = rrc::toJson(manifest).dump(2);
+    try {
+        folder.folder().writeManifest(manifestText);
+    } catch (const RecordingFolder::Error& error) {
+        // The recording itself is complete; the manifest still goes to standard output.
+        err_ << "marlowind record: " << error.what() << std::endl;
+    }
     out_ << manifestText << std::endl;
     result_ = Result{folder.path(), manifestText, kindName(plan.kind)};
     return kSuccess;

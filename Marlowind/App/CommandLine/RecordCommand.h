@@ -18,7 +18,11 @@ namespace mw {
 //                    [--pause AT:LENGTH]... [--show-cursor] [--out DIR]
 //
 // --area may come with --display (the area is then measured on that display; on the primary
-// one otherwise).
+// one otherwise). The output folder is a new private one under
+// $XDG_CACHE_HOME/marlowind/recordings, or the new or empty folder --out names
+// (RecordingFolder); the manifest is also written into it as manifest.json. Without an
+// accessibility bus the recording runs with one warning line and the X server's windows
+// describe the clicks and keys. An unknown --mic is refused before anything is created.
 //
 // --duration ends the recording that many seconds after its start, pauses included; without
 // it the recording runs until SIGINT or SIGTERM, which finish it cleanly. --pause pauses when
@@ -29,9 +33,10 @@ namespace mw {
 // the recording time once a second when it is a terminal; the library's diagnostic lines go
 // to standard error too, so that standard output holds only the manifest.
 //
-// Bad arguments (unknown display or window, an area outside the display or of zero size, an
-// unwritable folder, no X display) exit with 2 after one line on standard error, and a folder
-// the command created is removed again. A recording that fails exits with 1.
+// Bad arguments (unknown display, window or microphone, an area outside the display or of zero
+// size, an unwritable or non-empty folder, no X display) exit with 2 after one line on standard
+// error, and a folder the command created is removed again. A recording that fails exits
+// with 1.
 //
 // THREADING CONTRACT: run() on the process's main thread, once; it runs the main loop while a
 // control thread drives the recorder, and blocks SIGINT and SIGTERM for its own handling.

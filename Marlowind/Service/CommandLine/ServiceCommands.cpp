@@ -80,10 +80,9 @@ void addServiceCommands(CLI::App& app, ServiceCommandArguments& arguments) {
     auto* upload = app.add_subcommand(
         "upload", "Upload a recording folder; exits with 0 only when every file arrived");
     upload->add_option("DIR", arguments.folder, "The recording's folder")->required();
-    upload
-        ->add_option("--manifest", arguments.manifest,
-                     "The recording's manifest: a JSON array of file entries")
-        ->required();
+    upload->add_option("--manifest", arguments.manifest,
+                       "The recording's manifest: a JSON array of file entries (default: "
+                       "manifest.json in DIR, which marlowind record writes)");
     upload->add_option("--workspace", arguments.workspace,
                        "The workspace's UID (default: your first workspace)");
     upload->add_option("--title", arguments.title, "The recording's title");

@@ -41,7 +41,10 @@ void UploadCommand::begin() {
     }
     std::vector<ManifestEntry> manifest;
     try {
-        manifest = ManifestEntry::readFile(options_.manifest);
+        // A recording keeps its manifest in its folder; --manifest names another one.
+        manifest = ManifestEntry::readFile(options_.manifest.empty()
+                                               ? options_.folder / ManifestEntry::kFileName
+                                               : options_.manifest);
     } catch (const std::exception& failure) {
         done_(context_.fail(ServiceExitCode::usage, failure.what()));
         return;

@@ -14,7 +14,8 @@
 
 namespace mw {
 
-// "upload DIR --manifest FILE": describes the recording folder from its manifest, creates the
+// "upload DIR [--manifest FILE]": describes the recording folder from its manifest (by default
+// the manifest.json the recording left in DIR), creates the
 // recording in the chosen (or the first) workspace and uploads every file with a progress bar.
 // Succeeds only when the final report is true; the folder is never touched.
 //

@@ -36,8 +36,12 @@ struct ParsedApp {
     }
 };
 
-TEST(ServiceCommandLine, UploadNeedsAFolderAndAManifestAndKnowsTheTypes) {
-    EXPECT_THROW(ParsedApp().parse({"upload", "folder"}), CLI::RequiredError);
+TEST(ServiceCommandLine, UploadNeedsAFolderAndKnowsTheTypes) {
+    EXPECT_THROW(ParsedApp().parse({"upload"}), CLI::RequiredError);
+    // Without --manifest the folder's own manifest.json describes it.
+    ParsedApp folderOnly;
+    folderOnly.parse({"upload", "folder"});
+    EXPECT_EQ(folderOnly.arguments.manifest, "");
     EXPECT_THROW(ParsedApp().parse({"upload", "folder", "--manifest", "m", "--type", "bogus"}),
                  CLI::ValidationError);
     EXPECT_THROW(

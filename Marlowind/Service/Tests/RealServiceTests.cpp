@@ -527,6 +527,32 @@ TEST_F(RealCommandTest, UploadSucceedsOnlyWhenEveryFileArrived) {
         << commandErr.str();
 }
 
+TEST_F(RealCommandTest, UploadReadsTheManifestTheRecordingLeftInItsFolder) {
+    signIn();
+    std::ofstream(root / "recording" / "capture.mp4", std::ios::binary) << randomBytes(2000, 2);
+    std::ofstream(root / "recording" / "manifest.json")
+        << R"([{"filename":"capture.mp4","filesize":2000,"type":"video","width":640,)"
+           R"("height":480,"duration":1000}])";
+    UploadCommand::Options options;
+    options.folder = root / "recording";
+    EXPECT_EQ(
+        run([&](const auto& context, auto done) { UploadCommand::start(context, options, done); }),
+        ServiceExitCode::success)
+        << commandErr.str();
+    // The manifest describes the files; it is not one of them.
+    EXPECT_EQ(commandOut.str().rfind("uploaded 1 files: https://" + service->host() + "/go/", 0),
+              0u)
+        << commandOut.str();
+
+    std::filesystem::remove(root / "recording" / "manifest.json");
+    commandErr.str("");
+    EXPECT_EQ(
+        run([&](const auto& context, auto done) { UploadCommand::start(context, options, done); }),
+        ServiceExitCode::usage);
+    EXPECT_EQ(commandErr.str(), "marlowind: cannot read the manifest " +
+                                    (root / "recording" / "manifest.json").string() + "\n");
+}
+
 TEST_F(RealCommandTest, TheCommandLineSignsInAndUploadsWithTheFileKeychain) {
     environment.set("MW_KEYCHAIN", "file");
     environment.set("XDG_DATA_HOME", (root / "xdg").string());

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +20,7 @@
 #include "Marlowind/Service/Tests/Support/TestNames.h"
 #include "Marlowind/Service/Upload/ChunkPlan.h"
 #include "Marlowind/Service/Upload/LogText.h"
+#include "Marlowind/Service/Upload/ManifestEntry.h"
 #include "Marlowind/Service/Upload/UploadInfoFactory.h"
 #include "Marlowind/Service/Upload/UploadProgress.h"
 #include "Marlowind/Service/UploadFileInfoEndpoint.h"
@@ -280,6 +285,45 @@ TEST(UploadRecords, TheManifestBecomesTheDescriptionInOrderWithItsDefaults) {
         R"({"filename":"mouse_path.json","filesize":0,"type":"mouse_path"},)"
         R"({"filename":"input_events.json","filesize":0,"type":"input_events"}]})";
     EXPECT_EQ(nlohmann::ordered_json(info).dump(), expected);
+}
+
+// A manifest file that cannot be used is reported in one plain line naming the file.
+TEST(UploadRecords, AManifestThatCannotBeUsedIsNamedWithWhatIsWrong) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("mw-manifest-" + std::to_string(::getpid()) + ".json");
+    struct Case {
+        const char* name;
+        const char* text;
+        std::string message;
+    };
+    const std::string file = "the manifest " + path.string();
+    const Case cases[] = {
+        {"not JSON", "[\n  {\"filename\": capture.mp4}\n]",
+         file + " is not JSON (line 2, column 16)"},
+        {"cut short", "[{\"filename\":\"capture.mp4\"", file + " is not JSON (line 1, column 26)"},
+        {"empty", "  \n", file + " is not JSON (it is empty)"},
+        {"an object", R"({"filename":"capture.mp4","type":"video"})",
+         file + " is not a JSON array of file entries"},
+        {"an entry without a type", R"([{"filename":"a.png","type":"cursor"},{"filename":"b"}])",
+         file + ": entry 2 is not a file entry (an object with the texts \"filename\" and "
+                "\"type\" and whole numbers)"},
+        {"a size that is text", R"([{"filename":"a.png","type":"cursor","filesize":"12"}])",
+         file + ": entry 1 is not a file entry (an object with the texts \"filename\" and "
+                "\"type\" and whole numbers)"},
+        {"an unknown type", R"([{"filename":"a.txt","type":"notes"}])",
+         "the manifest entry a.txt has the unknown type \"notes\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path) << c.text;
+        try {
+            ManifestEntry::readFile(path);
+            ADD_FAILURE() << "read without complaint";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(UploadRecords, AnEmptyMetadataRecordIsAnEmptyObject) {

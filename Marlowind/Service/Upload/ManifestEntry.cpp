@@ -1,5 +1,6 @@
 #include "Marlowind/Service/Upload/ManifestEntry.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,24 @@ void readOptional(const nlohmann::json& json, const char* key, std::optional<T>&
     } else {
         value = found->get<T>();
     }
+}
+
+// "(line 3, column 7)" of the byte the parser stopped at (counted from 1); "(it is empty)"
+// when there is nothing but white space.
+std::string placeOf(const std::string& text, std::size_t byte) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return "(it is empty)";
+    }
+    const std::size_t offset = std::min(byte, text.size());
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i + 1 < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "(line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart) + ")";
 }
 
 bool isPlainFileName(const std::string& name) {
@@ -59,17 +78,25 @@ std::vector<ManifestEntry> ManifestEntry::readFile(const std::filesystem::path& 
     }
     std::stringstream text;
     text << input.rdbuf();
-    std::vector<ManifestEntry> entries;
+    const std::string name = "the manifest " + path.string();
+    nlohmann::json json;
     try {
-        const nlohmann::json json = nlohmann::json::parse(text.str());
-        if (!json.is_array()) {
-            throw std::runtime_error("the manifest " + path.string() +
-                                     " is not a JSON array of file entries");
+        json = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& error) {
+        throw std::runtime_error(name + " is not JSON " + placeOf(text.str(), error.byte));
+    }
+    if (!json.is_array()) {
+        throw std::runtime_error(name + " is not a JSON array of file entries");
+    }
+    std::vector<ManifestEntry> entries;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        try {
+            entries.push_back(json[i].get<ManifestEntry>());
+        } catch (const nlohmann::json::exception&) {
+            throw std::runtime_error(name + ": entry " + std::to_string(i + 1) +
+                                     " is not a file entry (an object with the texts "
+                                     "\"filename\" and \"type\" and whole numbers)");
         }
-        entries = json.get<std::vector<ManifestEntry>>();
-    } catch (const nlohmann::json::exception& error) {
-        throw std::runtime_error("the manifest " + path.string() +
-                                 " is not valid: " + error.what());
     }
     for (const auto& entry : entries) {
         if (!isKnownType(entry.type)) {

@@ -31,11 +31,15 @@ struct ManifestEntry {
 
     bool operator==(const ManifestEntry&) const = default;
 
+    // The manifest's own file inside a recording's folder; it describes the other files and
+    // is never uploaded itself.
+    static constexpr const char* kFileName = "manifest.json";
+
     // The type words a manifest holds.
     static bool isKnownType(const std::string& type);
-    // A manifest file: a JSON array of entries. Throws std::runtime_error with a one-line
-    // reason when the file cannot be read, is not such an array, or an entry has an unknown
-    // type or a file name with a folder part.
+    // A manifest file: a JSON array of entries. Throws std::runtime_error with one plain line
+    // naming the file and what is wrong (not JSON, with the line and column; not an array; an
+    // entry that is no file entry, has an unknown type or a file name with a folder part).
     static std::vector<ManifestEntry> readFile(const std::filesystem::path& path);
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include "RadidudaRozCaptureLib/AudioRecorder/M4aAudioWriter.h"
@@ -69,6 +71,25 @@ TEST_F(M4aAudioWriterTest, TheSessionEndCutsAudioBeyondIt) {
     writer.endSession(at(3.25));
     writer.finishWriting();
     EXPECT_NEAR(testing::AudioFileReadBack::read(path).containerDurationSeconds, 0.25, 0.001);
+}
+
+// An audio file says what it is in its first box: players and the web service's checks go by
+// the "M4A " brand, not the generic "isom" of a video container. The file is the user's only.
+TEST_F(M4aAudioWriterTest, TheFileCarriesTheM4aBrandAndIsPrivate) {
+    M4aAudioWriter writer(path, AudioEncoderSettings{});
+    writer.startWriting();
+    writer.startSession(at(1.0));
+    writer.append(tone(0.2, 0.5F), at(1.0));
+    writer.markAsFinished();
+    writer.endSession(at(1.2));
+    writer.finishWriting();
+    std::ifstream file(path, std::ios::binary);
+    char head[12] = {};
+    file.read(head, sizeof head);
+    EXPECT_EQ(std::string(head + 4, 4), "ftyp");
+    EXPECT_EQ(std::string(head + 8, 4), "M4A ");
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::mask,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(M4aAudioWriterTest, OtherSettingsOrAnUnwritableFolderFailCreation) {

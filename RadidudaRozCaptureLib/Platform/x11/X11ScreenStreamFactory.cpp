@@ -13,10 +13,6 @@ ScreenStreamFactory makeX11ScreenStreamFactory(X11StreamOptions options) {
             return std::make_unique<X11WindowStream>(options.displayName, filter.window->windowID,
                                                      configuration);
         }
-        if (options.followedWindow) {
-            return std::make_unique<X11WindowStream>(options.displayName, *options.followedWindow,
-                                                     configuration);
-        }
         return std::make_unique<X11DisplayStream>(options.displayName, filter, configuration);
     };
 }

@@ -9,17 +9,17 @@
 namespace rrc {
 
 // Builds the X11 screen streams the recorder asks for:
-// - a filter of one window on its own (a device's mirroring window): that window's stream;
-// - a display filter while `followedWindow` is set (a window recording, whose configuration
-//   crops the display to the window): the stream of that window, read from its own pixmap, so
-//   that covering windows do not show and moves are followed;
-// - any other display filter: the display stream, cropped to the source rectangle.
+// - a filter of one window on its own (a device's mirroring window): that window's stream,
+//   read from its own pixmap and independent of the display;
+// - a display filter: the display stream, cropped to the source rectangle. A window recording
+//   is one of these, cropped to the window's rectangle, so that the application's menus,
+//   pop-ups, tooltips and dialogs appear and the pointer path, screenshots and previews line
+//   up with the video's fixed rectangle.
 //
 // THREADING CONTRACT: the factory may be called from any thread; each call opens its own
 // connection to `displayName` ("" = $DISPLAY).
 struct X11StreamOptions {
     std::string displayName;
-    std::optional<std::uint32_t> followedWindow;
 };
 
 ScreenStreamFactory makeX11ScreenStreamFactory(X11StreamOptions options);

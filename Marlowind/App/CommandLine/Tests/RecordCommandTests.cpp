@@ -2,15 +2,19 @@
 // private Xvfb display with openbox, a private D-Bus session (for the AT-SPI check) and our
 // X test client; the written MP4 is read back with libavformat/libavcodec.
 
+#include "RadidudaRozCaptureLib/AudioCapture/Tests/support/PulseAudioServer.h"
 #include "RadidudaRozCaptureLib/Media/Tests/Mp4Inspection.h"
 #include "Tests/Support/ChildProcess.h"
 #include "Tests/Support/VirtualDisplay.h"
+#include "Tests/Support/Waiting.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -91,6 +95,7 @@ protected:
         options.environment = display_.environment();
         options.environment["DBUS_SESSION_BUS_ADDRESS"] = bus_.address();
         options.environment["TMPDIR"] = scratch_.path().string();
+        options.environment["XDG_CACHE_HOME"] = cache().string();
         return options;
     }
 
@@ -117,6 +122,8 @@ protected:
     }
 
     fs::path out() const { return scratch_.path() / "out"; }
+    fs::path cache() const { return scratch_.path() / "cache"; }
+    fs::path recordings() const { return cache() / "marlowind" / "recordings"; }
     std::string videoPath() const { return (out() / "capture.mp4").string(); }
 
     testsupport::VirtualDisplay display_;
@@ -218,20 +225,25 @@ TEST_F(RecordCommandTest, AreaIsMeasuredOnTheChosenDisplay) {
     }
 }
 
-TEST_F(RecordCommandTest, WindowRecordingShowsTheWindowEvenWhenCovered) {
-    const auto below = showWindows({"100,60,240,160,0000ff,title=target"});
-    showWindows({"80,40,300,220,ffff00,title=cover"});
+// A window recording is the display cropped to the window's rectangle: what lies on top of
+// the window within it (its pop-up menus, and here another window) is in the video too.
+TEST_F(RecordCommandTest, WindowRecordingIsTheDisplayCroppedToTheWindowsRectangle) {
+    const auto target = showWindows({"100,60,240,160,0000ff,title=target"});
+    // A pop-up over the lower half of the window, reaching out beyond its right edge.
+    showWindows({"200,180,300,100,ffff00,override"});
     const auto result =
-        record({"record", "--window", below[0], "--duration", "1.5", "--out", out().string()});
+        record({"record", "--window", target[0], "--duration", "1.5", "--out", out().string()});
     ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
     const nlohmann::json video = videoEntry(result.stdoutText);
     EXPECT_GE(video["captureWidth"].get<int>(), 240) << "the frame with its decorations";
     const std::vector<DecodedPicture> pictures = rrc::testing::decodeMp4Video(videoPath());
     ASSERT_FALSE(pictures.empty());
     const DecodedPicture& picture = pictures.back();
-    EXPECT_TRUE(near(picture.rgbAt(picture.widthPixels / 2, picture.heightPixels / 2 + 10),
-                     Rgb{0, 0, 255}));
-    EXPECT_EQ(pixelsNear(picture, Rgb{255, 255, 0}), 0) << "the covering window shows";
+    EXPECT_EQ(picture.widthPixels, video["width"].get<int>());
+    const int w = picture.widthPixels;
+    const int h = picture.heightPixels;
+    EXPECT_TRUE(near(picture.rgbAt(w / 4, h / 3), Rgb{0, 0, 255})) << "the window itself";
+    EXPECT_TRUE(near(picture.rgbAt(w - 4, h - 4), Rgb{255, 255, 0})) << "the pop-up over it";
 }
 
 TEST_F(RecordCommandTest, TheApplicationsOwnWindowsNeverAppear) {
@@ -305,14 +317,130 @@ TEST_F(RecordCommandTest, InterruptOrTerminationFinishesTheRecordingCleanly) {
     }
 }
 
-TEST_F(RecordCommandTest, DefaultFolderIsANewOneUnderTheTemporaryDirectory) {
+fs::perms modeOf(const fs::path& path) {
+    return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+// Every file of a recording (video, tracker files, screenshots, the manifest) is 0600.
+void expectPrivateFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+        EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+        EXPECT_EQ(modeOf(entry.path()), fs::perms::owner_read | fs::perms::owner_write)
+            << entry.path();
+    }
+    for (const char* name :
+         {"capture.mp4", "mouse_path.json", "input_events.json", "manifest.json"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+}
+
+TEST_F(RecordCommandTest, DefaultFolderIsANewPrivateOneInTheUsersCache) {
     const auto result = record({"record", "--duration", "1"});
     ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
-    int folders = 0;
-    for (const auto& entry : fs::directory_iterator(scratch_.path())) {
-        folders += entry.is_directory() && fs::exists(entry.path() / "capture.mp4") ? 1 : 0;
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(recordings())) {
+        folders.push_back(entry.path());
     }
-    EXPECT_EQ(folders, 1);
+    ASSERT_EQ(folders.size(), 1U);
+    EXPECT_EQ(folders[0].filename().string().size(), 36U) << "a UUID: " << folders[0];
+    EXPECT_NE(result.stderrText.find("Recording into " + folders[0].string() + "\n"),
+              std::string::npos)
+        << result.stderrText;
+    for (const fs::path& folder : {cache() / "marlowind", recordings(), folders[0]}) {
+        EXPECT_EQ(modeOf(folder), fs::perms::owner_all) << folder;
+    }
+    expectPrivateFiles(folders[0]);
+    // The folder keeps the manifest that standard output carried.
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(folders[0] / "manifest.json")),
+              nlohmann::json::parse(result.stdoutText));
+}
+
+TEST_F(RecordCommandTest, ASymbolicLinkInPlaceOfTheRecordingsFolderIsNotFollowed) {
+    const fs::path elsewhere = scratch_.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(cache() / "marlowind");
+    fs::create_directory_symlink(elsewhere, recordings());
+    const auto result = record({"record", "--duration", "1"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.stderrText, "marlowind record: cannot use " + recordings().string() +
+                                     ": it is a symbolic link, not a folder\n");
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "the recording went through the link";
+    EXPECT_TRUE(fs::is_symlink(recordings()));
+}
+
+TEST_F(RecordCommandTest, AChosenFolderGetsPrivateFilesAndMustBeNewOrEmpty) {
+    showWindows({"0,0,640,360,ffffff,moving,override"});
+    const auto first = record({"record", "--duration", "1", "--out", out().string()});
+    ASSERT_EQ(first.exitStatus, 0) << first.stderrText;
+    EXPECT_EQ(modeOf(out()), fs::perms::owner_all);
+    expectPrivateFiles(out());
+
+    // A second recording into the same folder would mix its files with the first one's.
+    const auto before = fs::last_write_time(out() / "capture.mp4");
+    const auto second = record({"record", "--duration", "1", "--out", out().string()});
+    EXPECT_EQ(second.exitStatus, 2);
+    EXPECT_EQ(second.stderrText, "marlowind record: " + out().string() +
+                                     " is not empty; record into a new or empty folder "
+                                     "(nothing was written)\n");
+    EXPECT_TRUE(second.stdoutText.empty());
+    EXPECT_EQ(fs::last_write_time(out() / "capture.mp4"), before);
+
+    // An empty folder that exists is fine.
+    const fs::path empty = scratch_.path() / "empty";
+    fs::create_directory(empty);
+    const auto third = record({"record", "--duration", "1", "--out", empty.string()});
+    ASSERT_EQ(third.exitStatus, 0) << third.stderrText;
+    expectPrivateFiles(empty);
+}
+
+// No session bus, and so no accessibility: the recording goes on, and the pointer path over a
+// plain X window (described by the window) has its start record and one record per move.
+TEST_F(RecordCommandTest, WithoutASessionBusTheRecordingGoesOnWithOneWarning) {
+    showWindows({"100,80,300,200,336699,title=plain X window"});
+    const auto xdotool = [&](std::vector<std::string> arguments) {
+        ChildProcess::Options options;
+        options.arguments = {"xdotool"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = display_.environment();
+        return testsupport::runCommand(options).exitStatus;
+    };
+    // A warp makes no motion event: the start record is the first to see this place.
+    ASSERT_EQ(xdotool({"mousemove", "150", "120"}), 0);
+    ChildProcess::Options options = command({"record", "--duration", "6", "--out", out().string()});
+    options.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/marlowind-bus";
+    options.environment["AT_SPI_BUS_ADDRESS"] = "";
+    ChildProcess recording(options);
+    const auto pathText = [&] {
+        std::ifstream file(out() / "mouse_path.json");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] { return pathText().find(']') != std::string::npos; }, 20))
+        << "no start record: " << pathText();
+    for (int step = 1; step <= 3; ++step) {
+        const std::size_t before = testsupport::countOf(pathText(), "]");
+        ASSERT_EQ(xdotool({"mousemove_relative", "--", "10", "0"}), 0);
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return testsupport::countOf(pathText(), "]") > before; }, 10))
+            << "no record for move " << step << ": " << pathText();
+    }
+    ASSERT_EQ(recording.waitForExit(std::chrono::seconds(60)), 0) << recording.stderrText();
+
+    const std::string warning =
+        "marlowind record: warning: no accessibility bus; clicks and keys are described by "
+        "their X windows only\n";
+    EXPECT_EQ(testsupport::countOf(recording.stderrText(), warning), 1U) << recording.stderrText();
+    EXPECT_EQ(videoEntry(recording.stdoutText())["filename"], "capture.mp4");
+    const nlohmann::json path = nlohmann::json::parse(pathText());
+    ASSERT_EQ(path.size(), 4U) << path.dump();
+    EXPECT_EQ(path[0][1], 150);
+    EXPECT_EQ(path[0][2], 120);
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(path[i][1], 150 + 10 * static_cast<int>(i)) << path.dump();
+        EXPECT_EQ(path[i][2], 120) << path.dump();
+        EXPECT_GE(path[i][0], path[i - 1][0]) << "in time order";
+    }
 }
 
 TEST_F(RecordCommandTest, BadArgumentsExitWithOneLineAndLeaveNoFolder) {
@@ -358,6 +486,16 @@ TEST_F(RecordCommandTest, UnwritableFolderIsRefused) {
     EXPECT_NE(result.stderrText.find("/proc/marlowind-test"), std::string::npos);
 }
 
+TEST_F(RecordCommandTest, AnUnknownMicrophoneIsNamedBeforeAnythingIsCreated) {
+    rrc::testing::PulseAudioServer sound;
+    const auto result = record({"record", "--mic", "no-such-microphone", "--duration", "1"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.stderrText,
+              "marlowind record: no microphone \"no-such-microphone\" is connected (see "
+              "marlowind list microphones)\n");
+    EXPECT_FALSE(fs::exists(recordings()) && !fs::is_empty(recordings()));
+}
+
 TEST_F(RecordCommandTest, ListsDisplaysAndWindows) {
     const auto ids = showWindows({"50,50,200,100,00ff00,class=ListedApp,title=listed window"});
     const auto displays = record({"list", "displays"});
@@ -370,6 +508,9 @@ TEST_F(RecordCommandTest, ListsDisplaysAndWindows) {
     EXPECT_NE(windows.stdoutText.find(ids[0] + "  ListedApp"), std::string::npos)
         << windows.stdoutText;
     EXPECT_NE(windows.stdoutText.find("\"listed window\""), std::string::npos);
+    // Positions in points from the display's top-left corner, as --area takes them.
+    EXPECT_NE(windows.stdoutText.find(" points at 50,50 on display "), std::string::npos)
+        << windows.stdoutText;
 }
 
 }  // namespace
