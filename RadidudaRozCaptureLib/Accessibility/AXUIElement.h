@@ -22,11 +22,14 @@ struct AXCopyResult {
 // accessible, or a node of the simulated tree). Attribute names are the platform-neutral ones
 // the library reads: "AXRole", "AXValue", "AXTitle", "AXDescription", "AXPosition" (global
 // top-left-based points), "AXSize" (points), "AXChildren", and on the system-wide element
-// "AXFocusedUIElement". Backends may offer more ("AXWindows", "AXSubrole", ...).
+// "AXFocusedUIElement". Backends may offer more ("AXWindows", ...); "AXSubrole" reads
+// kSecureTextFieldSubrole for a field whose text is hidden (a password field).
 //
 // THREADING CONTRACT: every call may block on another process; use an element on one thread
 // at a time (the main loop for the cursor tracker). The handle itself may be dropped on any
 // thread.
+inline constexpr const char* kSecureTextFieldSubrole = "AXSecureTextField";
+
 class AXUIElement {
 public:
     virtual ~AXUIElement() = default;

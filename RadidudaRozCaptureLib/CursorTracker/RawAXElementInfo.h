@@ -22,6 +22,9 @@ struct RawAXElementInfo {
     std::optional<fnd::Point> pos;
     std::optional<std::string> axRole;
     std::optional<std::string> axLabel;
+    // A field whose text is hidden (a password field); never written, it decides whether a
+    // key press may keep its character.
+    bool isSecureText = false;
 };
 
 }  // namespace rrc

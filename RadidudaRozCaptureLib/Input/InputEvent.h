@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/Geometry/Point.h"
 #include "Foundation/Time/MediaTime.h"
 
 #include <cstdint>
@@ -46,6 +47,9 @@ struct InputEvent {
     fnd::MediaTime timestamp;
     std::uint16_t keyCode = 0;
     std::optional<std::string> characters;
+    // The pointer in global points, read together with `timestamp` where the monitor can;
+    // absent when the handler is to ask for the current position itself.
+    std::optional<fnd::Point> location;
 };
 
 }  // namespace rrc

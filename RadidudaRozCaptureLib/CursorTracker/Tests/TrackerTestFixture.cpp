@@ -16,12 +16,14 @@ TrackerFixture::TrackerFixture()
     moveTo(640, 360);
 }
 
-std::shared_ptr<ScreenRecorderConfig> TrackerFixture::displayConfig() {
+std::shared_ptr<ScreenRecorderConfig> TrackerFixture::displayConfig(
+    std::optional<DisplayMode> mode) {
     ScreenRecorderConfig::Options options;
     options.captureDisplay.displayID = 1;
     options.captureDisplay.frame = fnd::Rect(0, 0, 1280, 720);
     options.captureDisplay.width = 1280;
     options.captureDisplay.height = 720;
+    options.captureDisplay.currentMode = mode;
     options.outputDirectory = folder.path();
     options.excludedApps = std::vector<RunningApplication>{};
     return ScreenRecorderConfig::display(options);

@@ -27,7 +27,8 @@ class TrackerFixture {
 public:
     TrackerFixture();
 
-    std::shared_ptr<ScreenRecorderConfig> displayConfig();
+    // The 1280 x 720 display; `mode` gives it more pixels per point.
+    std::shared_ptr<ScreenRecorderConfig> displayConfig(std::optional<DisplayMode> mode = {});
     std::shared_ptr<ScreenRecorderConfig> areaConfig(fnd::Rect area);
     std::unique_ptr<CursorTracker> makeTracker(std::shared_ptr<ScreenRecorderConfig> config);
 

@@ -114,6 +114,9 @@ AXCopyResult AtSpiElement::read(std::string_view attribute) const {
     if (attribute == "AXParent") {
         return readParent();
     }
+    if (attribute == "AXSubrole") {
+        return readSubrole();
+    }
     return failed(AXError::attributeUnsupported);
 }
 
@@ -232,6 +235,17 @@ AXCopyResult AtSpiElement::readValue() const {
         return readRangeValue();
     }
     return failed(AXError::noValue);
+}
+
+AXCopyResult AtSpiElement::readSubrole() const {
+    const Read<AtspiRole>& role = atSpiRole();
+    if (role.error != AXError::success) {
+        return failed(role.error);
+    }
+    if (role.value == ATSPI_ROLE_PASSWORD_TEXT) {
+        return AXCopyResult{AXError::success, std::string(kSecureTextFieldSubrole)};
+    }
+    return failed(AXError::attributeUnsupported);
 }
 
 AXCopyResult AtSpiElement::readTextContent() const {

@@ -63,6 +63,7 @@ private:
     AXCopyResult readString(gchar* (*getter)(AtspiAccessible*, GError**)) const;
     AXCopyResult readValue() const;
     AXCopyResult readTextContent() const;
+    AXCopyResult readSubrole() const;
     AXCopyResult readRangeValue() const;
     AXCopyResult readExtentsPart(bool position) const;
     AXCopyResult readChildren() const;

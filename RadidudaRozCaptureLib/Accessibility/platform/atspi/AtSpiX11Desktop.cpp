@@ -1,5 +1,6 @@
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiX11Desktop.h"
 
+#include "RadidudaRozCaptureLib/Accessibility/FallbackAccessibility.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiAccessibility.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiAccessibilityStatus.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/x11/X11WindowAccessibility.h"
@@ -50,15 +51,17 @@ std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiAccessibility(
 
 std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiOrWindowAccessibility(
     X11Desktop& desktop, AtSpiSession::Options options) {
-    if (AtSpiAccessibilityStatus(options.connectTimeout).isBusReachable()) {
-        return makeAtSpiAccessibility(desktop, options);
-    }
     double maxScreenHeight = 0;
     for (const fnd::Rect& screen : desktop.screenFrames()) {
         maxScreenHeight = std::max(maxScreenHeight, screen.height());
     }
-    return std::make_shared<X11WindowAccessibility>(desktop.connection(), desktop.coordinateSpace(),
-                                                    maxScreenHeight);
+    auto windows = std::make_shared<X11WindowAccessibility>(
+        desktop.connection(), desktop.coordinateSpace(), maxScreenHeight);
+    if (AtSpiAccessibilityStatus(options.connectTimeout).isBusReachable()) {
+        return std::make_shared<FallbackAccessibility>(makeAtSpiAccessibility(desktop, options),
+                                                       std::move(windows));
+    }
+    return windows;
 }
 
 }  // namespace rrc

@@ -26,9 +26,10 @@ AtSpiScreenGeometry atSpiGeometryOf(const X11Desktop& desktop);
 std::optional<AtSpiStackedWindow> topWindowAt(X11Desktop& desktop, int xPixels, int yPixels);
 std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiAccessibility(
     X11Desktop& desktop, AtSpiSession::Options options = {});
-// The AT-SPI backend when the accessibility bus can be reached now, otherwise the X server's
-// own top-level windows (X11WindowAccessibility), so that a desktop without AT-SPI still gets
-// window-level descriptions instead of a failed lookup for every event.
+// The AT-SPI backend when the accessibility bus can be reached now, falling back to the X
+// server's own top-level windows (X11WindowAccessibility) wherever AT-SPI has no element (an
+// application without accessibility, the bare desktop); without the bus the windows alone. So
+// every position on the desktop gets at least a window-level description.
 std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiOrWindowAccessibility(
     X11Desktop& desktop, AtSpiSession::Options options = {});
 

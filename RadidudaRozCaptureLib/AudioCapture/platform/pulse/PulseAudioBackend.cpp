@@ -220,6 +220,12 @@ std::unique_ptr<AudioInputStream> PulseAudioBackend::openStream(const std::strin
     if (!info) {
         throw AudioCaptureError("No audio source with the id " + uniqueID);
     }
+    // The reconnect timer replaces the context on libpulse's thread: read it (and take the
+    // stream's reference on it) under the loop's lock.
+    pulse::MainloopLock lock(mainloop_.get());
+    if (!context_) {
+        throw AudioCaptureError("The sound server is not connected");
+    }
     return std::make_unique<PulseInputStream>(mainloop_.get(), context_.get(), std::move(*info),
                                               std::move(handlers));
 }

@@ -48,7 +48,8 @@ CursorTrackerFactory makeX11CursorTrackerFactory(X11CursorTrackerOptions options
         auto desktop = std::make_shared<X11Desktop>(options.displayName);
         CursorTrackerServices services;
         // The main loop is the host clock the events are stamped with.
-        services.input = std::make_shared<X11InputMonitor>(options.displayName, mainLoop, mainLoop);
+        services.input = std::make_shared<X11InputMonitor>(options.displayName, mainLoop, mainLoop,
+                                                           desktop->coordinateSpace());
         services.desktop = desktop;
         services.cursor = desktop;
         services.accessibility = options.makeAccessibility

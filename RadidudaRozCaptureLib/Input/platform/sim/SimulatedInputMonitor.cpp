@@ -30,7 +30,7 @@ std::unique_ptr<InputMonitorToken> SimulatedInputMonitor::addGlobalMonitor(Input
 bool SimulatedInputMonitor::emit(InputEventType type, std::uint16_t keyCode,
                                  std::optional<std::string> characters) {
     return emit(InputEvent{type, fnd::MediaTime::fromHostTime(clock_.now()), keyCode,
-                           std::move(characters)});
+                           std::move(characters), std::nullopt});
 }
 
 bool SimulatedInputMonitor::emit(InputEvent event) {

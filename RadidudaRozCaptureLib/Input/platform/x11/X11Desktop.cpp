@@ -28,14 +28,18 @@ X11Desktop::X11Desktop(const std::string& displayName)
 }
 
 fnd::Point X11Desktop::mouseLocation() const {
-    xcb_connection_t* c = connection_->get();
+    return pointerLocation(*connection_, space_);
+}
+
+fnd::Point X11Desktop::pointerLocation(XcbConnection& connection, const X11CoordinateSpace& space) {
+    xcb_connection_t* c = connection.get();
     const XcbReply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr));
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection.root()), nullptr));
     if (!pointer) {
         // Off every screen: the conversion then reports that no screen holds it.
         return fnd::Point{-1e9, -1e9};
     }
-    return space_.globalRect(PixelRect{pointer->root_x, pointer->root_y, 0, 0}).origin;
+    return space.globalRect(PixelRect{pointer->root_x, pointer->root_y, 0, 0}).origin;
 }
 
 std::optional<CursorImage> X11Desktop::currentSystemCursor() {

@@ -27,6 +27,9 @@ public:
     std::optional<CursorImage> currentSystemCursor() override;
 
     XcbConnection& connection() { return *connection_; }
+    // The pointer as `connection` sees it, in global points (far off every screen when the
+    // server does not answer); for readers on other connections.
+    static fnd::Point pointerLocation(XcbConnection& connection, const X11CoordinateSpace& space);
     const X11CoordinateSpace& coordinateSpace() const { return space_; }
 
 private:

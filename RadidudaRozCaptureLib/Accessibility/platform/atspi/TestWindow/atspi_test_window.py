@@ -8,6 +8,7 @@ and a container whose only text lives in a child label. Once the window is on sc
 from standard input, one per line, answering each with a line:
   focus <widget>   give the keyboard focus to "button", "entry", "check" or "password" -> "ok"
   text             print the text field's content                           -> "text <content>"
+  password         how many characters the password field holds             -> "password <n>"
   hang <seconds>   block the main loop (an application that stops answering) -> "hanging"
   quit             leave                                                     -> (exit)
 """
@@ -104,6 +105,8 @@ class TestWindow:
             say("ok")
         elif words[0] == "text":
             say("text " + self.entry.get_text())
+        elif words[0] == "password":
+            say("password " + str(len(self.password.get_text())))
         elif words[0] == "hang":
             say("hanging")
             time.sleep(float(words[1]))

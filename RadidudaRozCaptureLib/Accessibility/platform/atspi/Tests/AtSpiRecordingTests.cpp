@@ -102,13 +102,12 @@ TEST(AtSpiRecording, InputEventsDescribeTheElementsOfTheTestWindow) {
         try {
             ScreenRecorder recorder(
                 config, nullptr,
-                ScreenRecorderEnvironment{
-                    mainLoop, fnd::MonotonicHostClock::shared(), trust,
-                    makeX11ScreenStreamFactory(X11StreamOptions{display, std::nullopt}),
-                    SimulatedMediaWriter::factory(
-                        std::make_shared<SimulatedMediaWriter::Journal>()),
-                    makeSerialQueueFactory(), makeX11CursorTrackerFactory(trackerOptions),
-                    nullptr});
+                ScreenRecorderEnvironment{mainLoop, fnd::MonotonicHostClock::shared(), trust,
+                                          makeX11ScreenStreamFactory(X11StreamOptions{display}),
+                                          SimulatedMediaWriter::factory(
+                                              std::make_shared<SimulatedMediaWriter::Journal>()),
+                                          makeSerialQueueFactory(),
+                                          makeX11CursorTrackerFactory(trackerOptions), nullptr});
             recorder.start(0);
             if (!waitFor([&] { return countOf(read("mouse_path.json"), "]") >= 1; })) {
                 throw std::runtime_error("the tracker did not start");
@@ -127,8 +126,17 @@ TEST(AtSpiRecording, InputEventsDescribeTheElementsOfTheTestWindow) {
             desktop.xdotool({"key", "b"});
             click(fnd::Point{box.minX() + 4, box.minY() + 4});
             click(fnd::Point{1250, 700});
-            // 4 clicks of 2 records each and 2 key presses.
-            if (!waitFor([&] { return countOf(read("input_events.json"), "\"time\"") >= 10; })) {
+            // A key pressed in the password field.
+            click(desktop.center("password"));
+            if (!waitFor([&] { return desktop.command("password") == "password 0"; })) {
+                throw std::runtime_error("the test window stopped answering");
+            }
+            desktop.xdotool({"key", "s"});
+            if (!waitFor([&] { return desktop.command("password") == "password 1"; })) {
+                throw std::runtime_error("the key did not reach the password field");
+            }
+            // 5 clicks of 2 records each and 3 key presses.
+            if (!waitFor([&] { return countOf(read("input_events.json"), "\"time\"") >= 13; })) {
                 throw std::runtime_error("not every event was recorded: " +
                                          read("input_events.json"));
             }
@@ -143,7 +151,7 @@ TEST(AtSpiRecording, InputEventsDescribeTheElementsOfTheTestWindow) {
     ASSERT_EQ(failure, "");
 
     const json events = json::parse(read("input_events.json"));
-    ASSERT_EQ(events.size(), 10u) << events.dump(1);
+    ASSERT_EQ(events.size(), 13u) << events.dump(1);
 
     // The button: its role word, name, description and frame (display capture: positions on
     // the screen, which here is the root window).
@@ -181,6 +189,16 @@ TEST(AtSpiRecording, InputEventsDescribeTheElementsOfTheTestWindow) {
         "label":"no label","rect":{"left":0,"top":0,"width":0,"height":0}})"));
     EXPECT_EQ(events[8]["x"], 1250);
     EXPECT_EQ(events[8]["y"], 700);
+
+    // In the password field the key keeps its time and element, but not what it typed.
+    const json& secret = events[12];
+    EXPECT_EQ(secret["eventCode"], 20);
+    EXPECT_EQ(secret["keyCharacter"], "\u2022");
+    EXPECT_EQ(secret["keycode"], 0);
+    EXPECT_EQ(secret["element"]["type"], "AXTextField");
+    EXPECT_EQ(secret["element"]["rect"], rectOf(desktop.frame("password")));
+    EXPECT_GE(secret["time"].get<int>(), events[11]["time"].get<int>()) << "after the click";
+    EXPECT_EQ(read("input_events.json").find("\"keyCharacter\" : \"s\""), std::string::npos);
 }
 
 // The process id an element's short description names ("role: ..., pid: 123").
@@ -238,10 +256,24 @@ TEST(AtSpiOrWindows, TheXServersWindowsStandInWhenNoAccessibilityBusAnswers) {
         EXPECT_EQ(std::get<std::string>(lookup.element->copyAttributeValue("AXRole").value),
                   "AXWindow");
     }
+    // With the bus: AT-SPI's elements where an application answers, and the X server's
+    // windows wherever none does (here the bare desktop, as over an xterm or a Java window).
     testing::AtSpiTestDesktop desktop;
+    desktop.showTestWindow();
     X11Desktop x11(desktop.environment().at("DISPLAY"));
     const auto accessibility = makeAtSpiOrWindowAccessibility(x11);
-    EXPECT_NE(dynamic_cast<AtSpiAccessibility*>(accessibility.get()), nullptr);
+    const auto roleAt = [&](fnd::Point p) -> std::string {
+        const AXElementLookup lookup =
+            accessibility->elementAtPosition(static_cast<float>(p.x), static_cast<float>(p.y));
+        if (!lookup.succeeded()) {
+            return "failed: " + axErrorName(lookup.error);
+        }
+        return std::get<std::string>(lookup.element->copyAttributeValue("AXRole").value);
+    };
+    const fnd::Point button = desktop.center("button");
+    std::string seen;
+    EXPECT_TRUE(waitFor([&] { return (seen = roleAt(button)) == "AXButton"; })) << seen;
+    EXPECT_EQ(roleAt(fnd::Point{1250, 700}), "AXWindow");
 }
 
 }  // namespace
