@@ -23,6 +23,27 @@ ChildProcess::Result service(std::vector<std::string> arguments) {
     return ChildProcess::run(arguments);
 }
 
+// The binary serving on a free port, with the addresses it printed at start-up.
+struct ServedUpdates {
+    ServedUpdates(const std::filesystem::path& folder, std::vector<std::string> extra) {
+        std::vector<std::string> arguments = {binary, "--data", (folder / "data").string(),
+                                              "--port", "0"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        process = std::make_unique<ChildProcess>(arguments);
+        while (auto line = process->readLine(std::chrono::seconds(20))) {
+            if (line->rfind("ca file: ", 0) == 0) {
+                caFile = line->substr(9);
+            } else if (line->rfind("listening on ", 0) == 0) {
+                baseUrl = line->substr(13);
+                break;
+            }
+        }
+    }
+    std::unique_ptr<ChildProcess> process;
+    std::string caFile;
+    std::string baseUrl;
+};
+
 void write(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -123,21 +144,10 @@ TEST(UpdateServingTests, TheUpdatesFolderIsServedWithRangesAndNothingBesideIt) {
 
 TEST(UpdateServingTests, WithoutAnUpdatesFolderThereAreNoFeeds) {
     TempDirectory folder;
-    auto process = std::make_unique<ChildProcess>(std::vector<std::string>{
-        binary, "--data", (folder.path() / "data").string(), "--port", "0"});
-    std::string caFile;
-    std::string baseUrl;
-    while (std::optional<std::string> line = process->readLine(std::chrono::seconds(20))) {
-        if (line->rfind("ca file: ", 0) == 0) {
-            caFile = line->substr(9);
-        } else if (line->rfind("listening on ", 0) == 0) {
-            baseUrl = line->substr(13);
-            break;
-        }
-    }
-    ASSERT_FALSE(baseUrl.empty());
-    CurlClient curl(caFile);
-    EXPECT_EQ(curl.get(baseUrl + "/linux-update/appcast.xml").status, 404);
+    const ServedUpdates served(folder.path(), {});
+    ASSERT_FALSE(served.baseUrl.empty());
+    CurlClient curl(served.caFile);
+    EXPECT_EQ(curl.get(served.baseUrl + "/linux-update/appcast.xml").status, 404);
 }
 
 }  // namespace

@@ -106,6 +106,13 @@ public:
         return itemFor(version, name, signingKey.value_or(keys.secretKeyBase64));
     }
 
+    // A sound release of 0.2.0 with one more entry, signed with the application's key.
+    std::string publishWith(const ArchiveEntry& extra) {
+        auto entries = test::releaseEntries("0.2.0", kTakesOver);
+        entries.push_back(extra);
+        return publish("0.2.0", entries);
+    }
+
     std::string itemFor(const std::string& version, const std::string& name,
                         const std::string& signingKey, bool critical = false) {
         const fs::path archive = root / "updates" / name;
@@ -380,24 +387,18 @@ TEST_F(UpdaterOverHttpsTest, EveryUnsafeOrDamagedReleaseIsRefusedWithNothingInst
          "could not be unpacked"},
         {"parent-folder entries",
          [](UpdaterOverHttpsTest& t) {
-             auto entries = test::releaseEntries("0.2.0", kTakesOver);
-             entries.push_back({"marlowind-0.2.0/../../../escaped", Kind::file, "x", 0644, ""});
-             return t.publish("0.2.0", entries);
+             return t.publishWith({"marlowind-0.2.0/../../../escaped", Kind::file, "x", 0644, ""});
          },
          "leads out of its folder"},
         {"absolute symlink",
          [](UpdaterOverHttpsTest& t) {
-             auto entries = test::releaseEntries("0.2.0", kTakesOver);
-             entries.push_back(
+             return t.publishWith(
                  {"marlowind-0.2.0/lib/passwd", Kind::symlink, "", 0777, "/etc/passwd"});
-             return t.publish("0.2.0", entries);
          },
          "link to an absolute path"},
         {"set-uid helper",
          [](UpdaterOverHttpsTest& t) {
-             auto entries = test::releaseEntries("0.2.0", kTakesOver);
-             entries.push_back({"marlowind-0.2.0/bin/helper", Kind::file, "x", 04755, ""});
-             return t.publish("0.2.0", entries);
+             return t.publishWith({"marlowind-0.2.0/bin/helper", Kind::file, "x", 04755, ""});
          },
          "set-uid"},
         {"no program",

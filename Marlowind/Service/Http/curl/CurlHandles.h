@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 
 namespace mw {
 
@@ -33,5 +34,12 @@ using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 
 // Appends one line to a header list; the list stays owned by `list`.
 void appendCurlHeader(CurlSlist& list, const char* line);
+
+// What every request of ours does on the wire: https only, certificate and host always
+// verified (against `caFile` when not empty, the system's store otherwise), redirects not
+// followed, no signals, the connect time-out, failure after `idleTimeoutSeconds` without a
+// byte, and libcurl's message in `errorBuffer` (CURL_ERROR_SIZE bytes, kept by the caller).
+void applySecureTransferOptions(CURL* easy, const std::string& caFile, long connectTimeoutSeconds,
+                                long idleTimeoutSeconds, char* errorBuffer);
 
 }  // namespace mw

@@ -29,18 +29,8 @@ bool CurlTransfer::configure(const CurlCookieStore& cookies, const std::string& 
     CURL* easy = easy_.get();
     maximumResponseBytes_ = limits.maximumResponseBytes;
     curl_easy_setopt(easy, CURLOPT_URL, request_.url.string().c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty()) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
-    }
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.idleTimeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_.data());
+    applySecureTransferOptions(easy, caFile, limits.connectTimeoutSeconds,
+                               limits.idleTimeoutSeconds, errorBuffer_.data());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);

@@ -91,19 +91,10 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         }
         CURL* handle = easy.get();
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!configuration.caFile.empty()) {
-            curl_easy_setopt(handle, CURLOPT_CAINFO, configuration.caFile.c_str());
-        }
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        applySecureTransferOptions(handle, configuration.caFile,
+                                   configuration.connectTimeoutSeconds,
+                                   configuration.idleTimeoutSeconds, errorBuffer.data());
         curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, configuration.connectTimeoutSeconds);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, configuration.idleTimeoutSeconds);
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer.data());
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
