@@ -45,21 +45,29 @@ void AudioManager::updateInputDevices() {
     inputDevicesPublisher_.send(devices);
 }
 
-void AudioManager::selectDevice(const std::optional<std::string>& uniqueID) {
-    std::optional<rrc::AudioSourceInfo> device;
-    if (uniqueID) {
-        for (const auto& candidate : devicesProvider_->captureDevices()) {
-            if (candidate.uniqueID == *uniqueID) {
-                device = candidate;
-                break;
-            }
+std::optional<rrc::AudioSourceInfo> AudioManager::deviceWithId(const std::string& uniqueID) const {
+    for (const auto& candidate : devicesProvider_->captureDevices()) {
+        if (candidate.uniqueID == uniqueID) {
+            return candidate;
         }
     }
+    return std::nullopt;
+}
+
+void AudioManager::selectDevice(const std::optional<std::string>& uniqueID) {
+    const auto device = uniqueID ? deviceWithId(*uniqueID) : std::nullopt;
     if (!device) {
         stop(false);
         return;
     }
     currentDevice_ = uniqueID;
+    if (isSuspended_) {
+        return;
+    }
+    monitor(*device);
+}
+
+void AudioManager::monitor(const rrc::AudioSourceInfo& device) {
     // A fresh session every time, even for the device already monitored.
     captureSession_ = AudioCaptureSession::make(backend_, *sessionQueue_);
     captureSession_->useDevice(device);
@@ -68,6 +76,31 @@ void AudioManager::selectDevice(const std::optional<std::string>& uniqueID) {
             .publisher()
             .throttle(kLevelThrottleSeconds, mainQueue_, true)
             .sink([this](const std::vector<float>& levels) { handlePowerLevels(levels); });
+}
+
+void AudioManager::setLevelMeterSuspended(bool suspended) {
+    if (suspended == isSuspended_) {
+        return;
+    }
+    isSuspended_ = suspended;
+    if (suspended) {
+        killDeviceDebouncer_.cancel();
+        powerLevelsSubscription_.cancel();
+        if (captureSession_) {
+            captureSession_->useDevice(std::nullopt);
+        }
+        captureSession_.reset();
+        return;
+    }
+    if (currentDevice_) {
+        if (const auto device = deviceWithId(*currentDevice_)) {
+            monitor(*device);
+        } else {
+            // Unplugged while suspended: as if it went silent.
+            currentDevice_.reset();
+            powerLevelsPublisher_.send(0.0F);
+        }
+    }
 }
 
 void AudioManager::stop(bool reportSilence) {

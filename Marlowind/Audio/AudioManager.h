@@ -52,6 +52,7 @@ public:
         return powerLevelsPublisher_;
     }
     std::optional<std::string> currentDevice() const override { return currentDevice_; }
+    void setLevelMeterSuspended(bool suspended) override;
 
     // The session monitoring the current device, if any.
     const std::shared_ptr<AudioCaptureSession>& captureSession() const { return captureSession_; }
@@ -59,6 +60,9 @@ public:
 private:
     void updateInputDevices();
     void stop(bool reportSilence);
+    // Opens a fresh session on the device and follows its levels.
+    void monitor(const rrc::AudioSourceInfo& device);
+    std::optional<rrc::AudioSourceInfo> deviceWithId(const std::string& uniqueID) const;
     void handlePowerLevels(const std::vector<float>& levels);
 
     rrc::AudioCaptureBackend& backend_;
@@ -70,6 +74,7 @@ private:
     fnd::PassthroughSubject<std::vector<AudioSourceDevice>> inputDevicesPublisher_;
     fnd::PassthroughSubject<float> powerLevelsPublisher_;
     std::optional<std::string> currentDevice_;
+    bool isSuspended_ = false;
     fnd::Debounce killDeviceDebouncer_;
     fnd::Cancellable powerLevelsSubscription_;
     // Declared last: the hot-plug path stops before the members it updates go away.

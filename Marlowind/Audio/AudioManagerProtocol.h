@@ -29,6 +29,10 @@ public:
     virtual fnd::PassthroughSubject<float>& powerLevelsPublisher() = 0;
     // Unique identifier of the device being monitored.
     virtual std::optional<std::string> currentDevice() const = 0;
+    // While suspended the monitored device stays chosen (currentDevice() keeps it) but its
+    // stream is closed and no level is published, so nothing runs while no meter is shown;
+    // resuming opens it again.
+    virtual void setLevelMeterSuspended(bool suspended) { (void)suspended; }
 };
 
 }  // namespace mw

@@ -101,6 +101,7 @@ void RecordSelectionViewModel::later(std::function<void(RecordSelectionViewModel
 }
 
 void RecordSelectionViewModel::toolbarDidAppear() {
+    services_.audioManager->setLevelMeterSuspended(false);
     std::shared_ptr<SoftwareUpdaterProtocol> updater = services_.softwareUpdaterService;
     if (!updater) {
         return;
@@ -300,6 +301,12 @@ void RecordSelectionViewModel::resetModeState() {
     stopDisplayMode();
     stopWindowMode();
     stopAreaMode();
+}
+
+void RecordSelectionViewModel::toolbarDidDisappear() {
+    resetModeState();
+    services_.audioManager->setLevelMeterSuspended(true);
+    audioButtonViewModel->powerLevel.send(0);
 }
 
 void RecordSelectionViewModel::settingsButtonTapped() {

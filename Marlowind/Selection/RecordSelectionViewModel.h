@@ -131,12 +131,13 @@ public:
     void resetModeState();
     // Escape pressed while the toolbar has the keyboard: every mode ends, the toolbar stays.
     void escapePressed() { resetModeState(); }
-    // The toolbar view was closed.
-    void toolbarDidDisappear() { resetModeState(); }
-    // The toolbar view appeared: 5 s later a silent update check runs, whatever became of the
-    // toolbar (and of this model) in between.
+    // The toolbar view appeared: the level meter runs again, and 5 s later a silent update
+    // check runs, whatever became of the toolbar (and of this model) in between.
     void toolbarDidAppear();
     static constexpr double kSilentUpdateCheckDelaySeconds = 5.0;
+    // The toolbar view was closed: every mode ends and the level meter stops (the microphone
+    // stays chosen), so nothing runs while it is hidden.
+    void toolbarDidDisappear();
 
     // Menus.
     void displayChosenFromMenu(const RecordTarget& target);

@@ -208,5 +208,48 @@ TEST_F(AudioManagerTest, AMicrophoneGoneBeforeTheSessionOpensItIsReported) {
     EXPECT_TRUE(levels.empty());
 }
 
+TEST_F(AudioManagerTest, ASuspendedMeterClosesTheStreamAndKeepsTheChoice) {
+    plugIn("mic", rmsFor(-20.0));
+    makeManager();
+    manager->selectDevice("mic");
+    loop.advance(1.0);
+    ASSERT_EQ(backend.runningStreamCount("mic"), 1U);
+
+    manager->setLevelMeterSuspended(true);
+    loop.runUntilIdle();
+    const std::size_t published = levels.size();
+    EXPECT_EQ(backend.runningStreamCount("mic"), 0U);
+    EXPECT_EQ(manager->currentDevice(), "mic");
+    // Long past the watchdog: nothing is published, the choice stays.
+    loop.advance(10.0);
+    EXPECT_EQ(levels.size(), published);
+    EXPECT_EQ(manager->currentDevice(), "mic");
+    // Another choice while suspended is kept for later.
+    plugIn("usb", rmsFor(-30.0));
+    manager->selectDevice("usb");
+    loop.advance(1.0);
+    EXPECT_EQ(backend.runningStreamCount("usb"), 0U);
+
+    manager->setLevelMeterSuspended(false);
+    loop.advance(1.0);
+    EXPECT_EQ(backend.runningStreamCount("usb"), 1U);
+    ASSERT_GT(levels.size(), published);
+    EXPECT_NEAR(levels.back().decibels, -30.0F, 0.01F);
+}
+
+TEST_F(AudioManagerTest, AMicrophoneUnpluggedWhileSuspendedReadsAsSilenceOnResume) {
+    plugIn("mic", rmsFor(-20.0));
+    makeManager();
+    manager->selectDevice("mic");
+    loop.advance(1.0);
+    manager->setLevelMeterSuspended(true);
+    backend.removeSource("mic");
+    loop.runUntilIdle();
+    manager->setLevelMeterSuspended(false);
+    loop.runUntilIdle();
+    EXPECT_EQ(manager->currentDevice(), std::nullopt);
+    EXPECT_EQ(levels.back().decibels, 0.0F);
+}
+
 }  // namespace
 }  // namespace mw

@@ -195,6 +195,22 @@ TEST_F(SelectionTest, MicrophoneChoiceAndLevelMeter) {
     EXPECT_FALSE(selection().audioButtonViewModel->isSelected.value());
 }
 
+TEST_F(SelectionTest, TheMeterStopsWhileTheToolbarIsHidden) {
+    selection().selectAudioSource(AudioSourceDevice("mic-1", "USB Microphone"));
+    audioManager->powerLevelsPublisher().send(-10);
+    selection().isWindowButtonPressed.send(true);
+
+    selection().toolbarDidDisappear();
+    EXPECT_TRUE(audioManager->isLevelMeterSuspended);
+    EXPECT_EQ(audioManager->current, std::optional<std::string>("mic-1"));
+    EXPECT_EQ(selection().audioButtonViewModel->powerLevel.value(), 0);
+    EXPECT_FALSE(selection().isWindowButtonPressed.value());
+    EXPECT_TRUE(selection().audioButtonViewModel->isSelected.value());
+
+    selection().toolbarDidAppear();
+    EXPECT_FALSE(audioManager->isLevelMeterSuspended);
+}
+
 TEST_F(SelectionTest, SettingsMenuWritesTheSettings) {
     using Toggle = RecordSelectionViewModel::SettingsToggle;
     struct Case {

@@ -116,6 +116,8 @@ public:
     }
     fnd::PassthroughSubject<float>& powerLevelsPublisher() override { return levels_; }
     std::optional<std::string> currentDevice() const override { return current; }
+    void setLevelMeterSuspended(bool suspended) override { isLevelMeterSuspended = suspended; }
+    bool isLevelMeterSuspended = false;
 
 private:
     fnd::PassthroughSubject<std::vector<AudioSourceDevice>> devices_;
