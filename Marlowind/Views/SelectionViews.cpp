@@ -1,0 +1,25 @@
+#include "Marlowind/Views/SelectionViews.h"
+
+#include "Marlowind/Views/FrameInfoOverlay/RecordFrameInfoOverlayView.h"
+#include "Marlowind/Views/RecordSelection/RecordSelectionView.h"
+#include "Marlowind/Views/ScreenOverlay/ScreenOverlayView.h"
+#include "Marlowind/Views/ViewNames.h"
+
+namespace mw {
+
+void registerSelectionViews(QtViewRegistry& registry) {
+    registry.add(std::string(ViewNames::recordSelection), [](const std::shared_ptr<void>& model) {
+        return std::make_unique<RecordSelectionView>(
+            std::static_pointer_cast<RecordSelectionViewModel>(model));
+    });
+    registry.add(std::string(ViewNames::frameInfoOverlay), [](const std::shared_ptr<void>& model) {
+        return std::make_unique<RecordFrameInfoOverlayView>(
+            std::static_pointer_cast<RecordFrameInfoViewOverlayModel>(model));
+    });
+    registry.add(std::string(ViewNames::screenOverlay), [](const std::shared_ptr<void>& model) {
+        return std::make_unique<ScreenOverlayView>(
+            std::static_pointer_cast<ScreenOverlayViewModel>(model));
+    });
+}
+
+}  // namespace mw
