@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
         }
     }
     rrc::testing::X11TestDesktop desktop;
-    const auto ids = desktop.showWindows({"40,100,400,300,ff0000,class=Left",
-                                          "600,100,400,300,0000ff,class=Right"});
+    const auto ids = desktop.showWindows(
+        {"40,100,400,300,ff0000,class=Left", "600,100,400,300,0000ff,class=Right"});
     fnd::RealMainLoop loop;
     std::thread mainThread([&] { loop.run(); });
 
@@ -112,10 +112,10 @@ int main(int argc, char** argv) {
         p->mouse = std::make_shared<mw::MouseManager>(
             log, std::make_shared<mw::X11PointerEventSource>(desktop.displayName(), loop,
                                                              fnd::MonotonicHostClock::shared()));
-        p->watcher = mw::WindowFrameManager::make(nullptr, p->mouse, *p->screens,
-                                                  p->desktopWindows, 0, loop, log);
-        p->token = p->watcher->focusPublisher.sink(
-            [&](const std::optional<mw::WindowFrameItem>& item) {
+        p->watcher = mw::WindowFrameManager::make(nullptr, p->mouse, *p->screens, p->desktopWindows,
+                                                  0, loop, log);
+        p->token =
+            p->watcher->focusPublisher.sink([&](const std::optional<mw::WindowFrameItem>& item) {
                 std::lock_guard lock(mutex);
                 hovered = item ? item->windowNumber : 0;
                 hoveredAt = Clock::now();
@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
                 Window root, child;
                 int rx = 0, ry = 0, wx = 0, wy = 0;
                 unsigned mask = 0;
-                XQueryPointer(poller, DefaultRootWindow(poller), &root, &child, &rx, &ry, &wx,
-                              &wy, &mask);
+                XQueryPointer(poller, DefaultRootWindow(poller), &root, &child, &rx, &ry, &wx, &wy,
+                              &mask);
                 if (rx != lastX) {
                     lastX = rx;
                     seenAtNs = Clock::now().time_since_epoch().count();
@@ -172,10 +172,9 @@ int main(int argc, char** argv) {
             while (lastX != x) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
-            polled.push_back(
-                std::chrono::duration<double, std::micro>(
-                    Clock::time_point(Clock::duration(seenAtNs.load())) - sent)
-                    .count());
+            polled.push_back(std::chrono::duration<double, std::micro>(
+                                 Clock::time_point(Clock::duration(seenAtNs.load())) - sent)
+                                 .count());
         }
         stop = true;
         polling.join();
