@@ -1,12 +1,27 @@
 # Helpers every component uses, so that warnings, sanitizers and tests are set up one way.
 
 option(MARLOWIND_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(MARLOWIND_SANITIZE_THREADS "Build with ThreadSanitizer" OFF)
 
+if(MARLOWIND_SANITIZE AND MARLOWIND_SANITIZE_THREADS)
+    message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot share one build")
+endif()
 if(MARLOWIND_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+if(MARLOWIND_SANITIZE_THREADS)
+    # -O1 keeps the instrumented tests quick enough for CI; frame pointers keep the reports'
+    # stacks whole.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# Every test executable marked THREADS (the ones that run real threads: serial queues, main
+# loops, the capture thread and encoder, the sound server's thread, the HTTP worker, the
+# tracker) is a dependency of this target, which the ThreadSanitizer run builds alone.
+add_custom_target(thread_tests)
 
 # Warnings as errors for our own code; third-party headers come in as SYSTEM includes.
 function(marlowind_warnings target)
@@ -30,14 +45,19 @@ function(marlowind_library name)
     marlowind_warnings(${name})
 endfunction()
 
-# marlowind_test(NAME SOURCES ... LIBS ... [LABELS ...])
-# One GoogleTest executable; each test case becomes a ctest test when ctest runs.
+# marlowind_test(NAME SOURCES ... LIBS ... [LABELS ...] [THREADS])
+# One GoogleTest executable; each test case becomes a ctest test when ctest runs. THREADS adds
+# the executable to the ThreadSanitizer run (label "threads", target thread_tests).
 function(marlowind_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     marlowind_warnings(${name})
     set(properties TIMEOUT 300)
+    if(ARG_THREADS)
+        list(APPEND ARG_LABELS threads)
+        add_dependencies(thread_tests ${name})
+    endif()
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()

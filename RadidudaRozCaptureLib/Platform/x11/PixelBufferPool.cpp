@@ -1,25 +1,38 @@
 #include "RadidudaRozCaptureLib/Platform/x11/PixelBufferPool.h"
 
-#include <atomic>
-
 namespace rrc {
 
 PixelBufferPool::PixelBufferPool(int widthPixels, int heightPixels, std::size_t capacity)
     : width_(widthPixels), height_(heightPixels), capacity_(capacity) {}
 
 std::shared_ptr<PixelBuffer> PixelBufferPool::acquire() {
-    for (const std::shared_ptr<PixelBuffer>& buffer : buffers_) {
-        if (buffer.use_count() == 1) {
-            // The other holders' reads happen before their release of the reference.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return buffer;
+    std::unique_ptr<PixelBuffer> picture;
+    {
+        const std::lock_guard lock(returned_->mutex);
+        if (!returned_->pictures.empty()) {
+            picture = std::move(returned_->pictures.back());
+            returned_->pictures.pop_back();
         }
     }
-    if (buffers_.size() >= capacity_) {
-        return nullptr;
+    if (!picture) {
+        if (created_ >= capacity_) {
+            return nullptr;
+        }
+        picture = std::make_unique<PixelBuffer>(width_, height_);
+        ++created_;
     }
-    buffers_.push_back(std::make_shared<PixelBuffer>(width_, height_));
-    return buffers_.back();
+    return lend(std::move(picture));
+}
+
+std::shared_ptr<PixelBuffer> PixelBufferPool::lend(std::unique_ptr<PixelBuffer> picture) {
+    std::weak_ptr<ReturnedPictures> pool = returned_;
+    return std::shared_ptr<PixelBuffer>(picture.release(), [pool](PixelBuffer* released) {
+        std::unique_ptr<PixelBuffer> owned(released);
+        if (const auto returned = pool.lock()) {
+            const std::lock_guard lock(returned->mutex);
+            returned->pictures.push_back(std::move(owned));
+        }
+    });
 }
 
 }  // namespace rrc
