@@ -6,8 +6,10 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace testsupport {
 
@@ -79,7 +81,7 @@ bool windowManagerIsUp(const std::string& display) {
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(Options options) {
+VirtualDisplay::VirtualDisplay(Options options) : options_(options) {
     Pipe displayFd;
     ChildProcess::Options server;
     server.arguments = {"Xvfb",
@@ -118,6 +120,30 @@ void VirtualDisplay::startWindowManager() {
         if (std::chrono::steady_clock::now() > deadline ||
             windowManager_->waitForExit(std::chrono::milliseconds(20))) {
             throw std::runtime_error("openbox did not start on " + name_);
+        }
+    }
+}
+
+void VirtualDisplay::splitIntoTwoMonitors() {
+    const int widthPixels = options_.widthPixels / 2;
+    const int heightPixels = options_.heightPixels;
+    // xrandr's geometry: width/millimetres x height/millimetres + x + y.
+    const auto millimetres = [](int pixels) {
+        return std::to_string(static_cast<int>(std::lround(pixels * 25.4 / 96.0)));
+    };
+    const std::string size = std::to_string(widthPixels) + "/" + millimetres(widthPixels) + "x" +
+                             std::to_string(heightPixels) + "/" + millimetres(heightPixels);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"xrandr", "--setmonitor", "left", size + "+0+0", "screen"},
+          std::vector<std::string>{"xrandr", "--setmonitor", "*right",
+                                   size + "+" + std::to_string(widthPixels) + "+0", "none"}}) {
+        ChildProcess::Options command;
+        command.arguments = arguments;
+        command.environment = environment();
+        const CommandResult result = runCommand(command);
+        if (result.exitStatus != 0) {
+            throw std::runtime_error("xrandr --setmonitor failed on " + name_ + ": " +
+                                     result.stderrText);
         }
     }
 }

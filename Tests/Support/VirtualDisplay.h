@@ -34,9 +34,14 @@ public:
     // DISPLAY for the processes that should use it.
     std::map<std::string, std::string> environment() const { return {{"DISPLAY", name_}}; }
 
+    // Splits the screen into two RandR monitors of half its width side by side: "left" and the
+    // primary "right", each at 96 dots per inch. Throws std::runtime_error when xrandr fails.
+    void splitIntoTwoMonitors();
+
 private:
     void startWindowManager();
 
+    Options options_;
     std::string name_;
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<ChildProcess> windowManager_;

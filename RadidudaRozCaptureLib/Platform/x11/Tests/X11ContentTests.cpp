@@ -3,6 +3,7 @@
 #include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContentProvider.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11WindowTree.h"
+#include "Tests/Support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +61,13 @@ TEST(X11ShareableContent, FramesAreFoundForTheirClients) {
     X11ShareableContent reader(connection);
     reader.read();
     X11WindowTree tree(connection);
-    for (const X11TopLevel& topLevel : tree.topLevels()) {
-        if (topLevel.client == ids[0]) {
-            EXPECT_EQ(reader.clientWindowFor(topLevel.window), ids[0]);
-        }
-    }
+    const std::vector<X11TopLevel> topLevels = tree.topLevels();
+    const auto frame = std::find_if(topLevels.begin(), topLevels.end(),
+                                    [&](const X11TopLevel& t) { return t.client == ids[0]; });
+    ASSERT_NE(frame, topLevels.end()) << desktop.windowTree();
+    // openbox reparents the client into a frame window of its own.
+    EXPECT_NE(frame->window, ids[0]) << desktop.windowTree();
+    EXPECT_EQ(reader.clientWindowFor(frame->window), ids[0]);
     EXPECT_EQ(reader.clientWindowFor(ids[0]), ids[0]);
 }
 
@@ -83,24 +86,9 @@ TEST(XcbConnection, ReportsAMissingDisplayInOneLine) {
 namespace rrc {
 namespace {
 
-// Splits the 1280 x 720 screen into two RandR monitors: "left" (0..640) and the primary
-// "right" (640..1280).
-void splitIntoTwoMonitors(const testing::X11TestDesktop& desktop) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"xrandr", "--setmonitor", "left", "640/169x720/190+0+0",
-                                   "screen"},
-          std::vector<std::string>{"xrandr", "--setmonitor", "*right", "640/169x720/190+640+0",
-                                   "none"}}) {
-        testsupport::ChildProcess::Options options;
-        options.arguments = arguments;
-        options.environment = {{"DISPLAY", desktop.displayName()}};
-        ASSERT_EQ(testsupport::runCommand(options).exitStatus, 0);
-    }
-}
-
 TEST(X11ShareableContent, TheOriginIsTheBottomLeftCornerOfThePrimaryDisplay) {
     testing::X11TestDesktop desktop;
-    splitIntoTwoMonitors(desktop);
+    desktop.display().splitIntoTwoMonitors();
     const auto ids = desktop.showWindows({"100,200,200,100,ff0000,override,class=Unmanaged",
                                           "700,300,200,100,00ff00,title=on the right"});
     XcbConnection connection(desktop.displayName());
@@ -115,14 +103,10 @@ TEST(X11ShareableContent, TheOriginIsTheBottomLeftCornerOfThePrimaryDisplay) {
     const auto found = std::find_if(content.windows.begin(), content.windows.end(),
                                     [&](const ShareableWindow& w) { return w.windowID == ids[1]; });
     ASSERT_NE(found, content.windows.end());
-    X11WindowTree tree(connection);
-    const std::vector<X11TopLevel> topLevels = tree.topLevels();
-    const auto frame = std::find_if(topLevels.begin(), topLevels.end(),
-                                    [&](const X11TopLevel& t) { return t.client == ids[1]; });
-    ASSERT_NE(frame, topLevels.end());
-    EXPECT_GE(frame->pixels.width, 200) << "the frame holds the client";
-    EXPECT_EQ(found->frame, fnd::Rect(frame->pixels.x - 640, 720 - frame->pixels.maxY(),
-                                      frame->pixels.width, frame->pixels.height));
+    const PixelRect frame = desktop.frameOnRoot(ids[1]);
+    EXPECT_GE(frame.width, 200) << "the frame holds the client";
+    EXPECT_EQ(found->frame,
+              fnd::Rect(frame.x - 640, 720 - frame.maxY(), frame.width, frame.height));
     EXPECT_NEAR(found->frame.minX(), 60, 10);
     // The unmanaged window is no capture target, but its application is listed.
     EXPECT_EQ(std::count_if(content.windows.begin(), content.windows.end(),
@@ -149,11 +133,13 @@ TEST(X11ShareableContentProvider, ListsMinimisedWindowsOnlyWhenAsked) {
         return std::any_of(content.windows.begin(), content.windows.end(),
                            [id](const ShareableWindow& w) { return w.windowID == id; });
     };
-    // The window manager minimises asynchronously: ask until it did (a round trip each).
-    ShareableContent onScreen = provider.current(true, true);
-    for (int attempt = 0; attempt < 200 && has(onScreen, ids[1]); ++attempt) {
+    // The window manager minimises asynchronously: ask until it did.
+    ShareableContent onScreen;
+    ASSERT_TRUE(testsupport::waitFor([&] {
         onScreen = provider.current(true, true);
-    }
+        return !has(onScreen, ids[1]);
+    })) << "the minimised window is still listed on screen: "
+        << desktop.windowTree();
     EXPECT_TRUE(has(onScreen, ids[0]));
     EXPECT_FALSE(has(onScreen, ids[1]));
     const ShareableContent all = provider.current(true, false);

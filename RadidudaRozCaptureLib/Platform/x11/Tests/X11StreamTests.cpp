@@ -4,11 +4,11 @@
 #include "RadidudaRozCaptureLib/Platform/x11/X11WindowStream.h"
 
 #include "Foundation/Concurrency/SerialQueue.h"
+#include "Tests/Support/Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -54,11 +54,10 @@ public:
                 }
                 const std::lock_guard lock(mutex_);
                 samples_.push_back(std::move(copy));
-                changed_.notify_all();
             });
     }
 
-    // Runs the stream until `count` samples arrived (or 10 s passed), then stops it.
+    // Runs the stream until `count` samples arrived, then stops it.
     std::vector<SampleBuffer> collect(std::size_t count) {
         start();
         waitFor(count);
@@ -66,10 +65,16 @@ public:
     }
 
     void start() { stream_.startCapture(); }
-    // Waits until `count` samples arrived in all (at most 10 s).
+    // Waits until `count` samples arrived in all; fails the test, saying how many did, when
+    // they do not come within the deadline.
     void waitFor(std::size_t count) {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return samples_.size() >= count; });
+        std::size_t seen = 0;
+        const bool arrived = testsupport::waitFor([&] {
+            const std::lock_guard lock(mutex_);
+            seen = samples_.size();
+            return seen >= count;
+        });
+        EXPECT_TRUE(arrived) << "only " << seen << " of " << count << " samples arrived";
     }
     std::vector<SampleBuffer> stop() {
         stream_.stopCapture();
@@ -82,7 +87,6 @@ private:
     ScreenStreamProtocol& stream_;
     fnd::SerialQueue queue_{"test.frames"};
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<SampleBuffer> samples_;
 };
 
@@ -248,16 +252,7 @@ TEST(X11WindowStream, CoveredWindowIsCapturedWithItsOwnPixels) {
 
 TEST(X11DisplayStream, CapturesTheDisplayItIsGiven) {
     testing::X11TestDesktop desktop;
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"xrandr", "--setmonitor", "left", "640/169x720/190+0+0",
-                                   "screen"},
-          std::vector<std::string>{"xrandr", "--setmonitor", "*right", "640/169x720/190+640+0",
-                                   "none"}}) {
-        testsupport::ChildProcess::Options options;
-        options.arguments = arguments;
-        options.environment = {{"DISPLAY", desktop.displayName()}};
-        ASSERT_EQ(testsupport::runCommand(options).exitStatus, 0);
-    }
+    desktop.display().splitIntoTwoMonitors();
     desktop.showWindows({"0,0,640,720,ff0000,override", "640,0,640,720,0000ff,override"});
     XcbConnection connection(desktop.displayName());
     X11ShareableContent reader(connection);
@@ -302,19 +297,30 @@ TEST(X11DisplayStream, AChangeHiddenUnderAnExcludedWindowIsRecomposed) {
 }
 
 TEST(X11DisplayStream, DrawsThePointerOnlyWhenAskedTo) {
-    testing::X11TestDesktop desktop({320, 240, 24, true});
-    desktop.showWindows({"0,0,320,240,3366aa,override"});
-    // Xvfb puts the pointer in the middle of the screen.
-    StreamConfiguration configuration = configurationOf(320, 240);
-    configuration.showsCursor = true;
-    X11DisplayStream stream(desktop.displayName(), displayFilter(desktop.displayName()),
-                            configuration);
-    FrameCollector collector(stream);
-    const auto pictures = completePictures(collector.collect(5));
-    ASSERT_FALSE(pictures.empty());
-    const int background = pixelsOf(*pictures.back(), Colour{0x33, 0x66, 0xaa});
-    EXPECT_LT(background, 320 * 240 - 20) << "no pointer drawn";
-    EXPECT_GT(background, 320 * 240 - 2000) << "the pointer is small";
+    struct Case {
+        const char* name;
+        bool showsCursor;
+        int fewestBackgroundPixels;
+        int mostBackgroundPixels;
+    };
+    // Xvfb puts the pointer in the middle of the screen; drawn, it covers a few dozen to a few
+    // hundred pixels of the background.
+    for (const Case& c : {Case{"not asked", false, 320 * 240, 320 * 240},
+                          Case{"asked", true, 320 * 240 - 2000, 320 * 240 - 20}}) {
+        SCOPED_TRACE(c.name);
+        testing::X11TestDesktop desktop({320, 240, 24, true});
+        desktop.showWindows({"0,0,320,240,3366aa,override"});
+        StreamConfiguration configuration = configurationOf(320, 240);
+        configuration.showsCursor = c.showsCursor;
+        X11DisplayStream stream(desktop.displayName(), displayFilter(desktop.displayName()),
+                                configuration);
+        FrameCollector collector(stream);
+        const auto pictures = completePictures(collector.collect(5));
+        ASSERT_FALSE(pictures.empty());
+        const int background = pixelsOf(*pictures.back(), Colour{0x33, 0x66, 0xaa});
+        EXPECT_GE(background, c.fewestBackgroundPixels) << c.name;
+        EXPECT_LE(background, c.mostBackgroundPixels) << c.name;
+    }
 }
 
 TEST(X11WindowStream, FollowsAResizeAndFitsTheNewSizeIntoTheOutput) {

@@ -4,12 +4,53 @@
 
 namespace rrc::testing {
 
+namespace {
+
+// The number after `label` on a line of xwininfo's answer ("  Width: 208").
+long fieldOf(const std::string& answer, const std::string& label) {
+    const auto at = answer.find(label);
+    if (at == std::string::npos) {
+        throw std::runtime_error("xwininfo gave no \"" + label + "\": " + answer);
+    }
+    return std::stol(answer.substr(at + label.size()), nullptr, 0);
+}
+
+}  // namespace
+
 X11TestDesktop::X11TestDesktop(testsupport::VirtualDisplay::Options options) : display_(options) {}
 
 std::string X11TestDesktop::windowTree() const {
     testsupport::ChildProcess::Options options;
     options.arguments = {"xwininfo", "-root", "-tree", "-display", display_.name()};
     return testsupport::runCommand(options).stdoutText;
+}
+
+PixelRect X11TestDesktop::frameOnRoot(std::uint32_t client) const {
+    const auto xwininfo = [this](std::uint32_t window, const std::string& extra) {
+        testsupport::ChildProcess::Options options;
+        options.arguments = {"xwininfo", "-display", display_.name(), "-id",
+                             std::to_string(window)};
+        if (!extra.empty()) {
+            options.arguments.push_back(extra);
+        }
+        return testsupport::runCommand(options).stdoutText;
+    };
+    std::uint32_t window = client;
+    while (true) {
+        const std::string tree = xwininfo(window, "-tree");
+        const auto root = static_cast<std::uint32_t>(fieldOf(tree, "Root window id:"));
+        const auto parent = static_cast<std::uint32_t>(fieldOf(tree, "Parent window id:"));
+        if (parent == root) {
+            break;
+        }
+        window = parent;
+    }
+    const std::string answer = xwininfo(window, "");
+    const long border = fieldOf(answer, "Border width:");
+    return PixelRect{static_cast<int>(fieldOf(answer, "Absolute upper-left X:") - border),
+                     static_cast<int>(fieldOf(answer, "Absolute upper-left Y:") - border),
+                     static_cast<int>(fieldOf(answer, "Width:") + 2 * border),
+                     static_cast<int>(fieldOf(answer, "Height:") + 2 * border)};
 }
 
 std::vector<std::uint32_t> X11TestDesktop::showWindows(const std::vector<std::string>& specs) {

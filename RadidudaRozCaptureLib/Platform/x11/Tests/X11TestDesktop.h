@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RadidudaRozCaptureLib/Platform/x11/PixelRect.h"
 #include "Tests/Support/ChildProcess.h"
 #include "Tests/Support/VirtualDisplay.h"
 
@@ -27,6 +28,10 @@ public:
     pid_t lastClientPid() const { return clients_.back()->pid(); }
     // xwininfo's view of the window tree, for failure messages.
     std::string windowTree() const;
+    // The outer rectangle (borders included) in root pixels of the root's child that holds
+    // `client` (the window manager's frame, or the client itself when it has none), as the X
+    // server answers xwininfo: an answer independent of our own window tree.
+    PixelRect frameOnRoot(std::uint32_t client) const;
 
     const std::string& displayName() const { return display_.name(); }
     testsupport::VirtualDisplay& display() { return display_; }
