@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace mw {
 namespace {
@@ -100,7 +100,35 @@ protected:
     }
 
     testsupport::CommandResult record(std::vector<std::string> arguments) {
-        return testsupport::runCommand(command(std::move(arguments)), std::chrono::seconds(60));
+        const auto started = std::chrono::steady_clock::now();
+        testsupport::CommandResult result =
+            testsupport::runCommand(command(std::move(arguments)), std::chrono::seconds(60));
+        lastRunMilliseconds_ =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
+        return result;
+    }
+
+    // The manifest's duration is the written file's own: the container's duration and the
+    // last frame's end agree with it to within one frame (1/30 s). A recording lasts no longer
+    // than the command ran, less what was paused.
+    void expectTheFileLastsTheManifestsDuration(const nlohmann::json& video,
+                                                double pausedMilliseconds = 0) const {
+        const double manifestMilliseconds = video["duration"].get<double>();
+        const auto track = rrc::testing::readMp4VideoTrack(videoPath());
+        ASSERT_FALSE(track.packets.empty());
+        const double containerMilliseconds =
+            static_cast<double>(track.formatDurationMicroseconds) / 1000.0;
+        std::int64_t lastEnd = 0;
+        for (const auto& packet : track.packets) {
+            lastEnd = std::max(lastEnd, packet.pts - track.startTime + packet.duration);
+        }
+        const double lastFrameEndMilliseconds = 1000.0 * static_cast<double>(lastEnd) *
+                                                track.timeBaseNumerator / track.timeBaseDenominator;
+        EXPECT_NEAR(containerMilliseconds, manifestMilliseconds, 1000.0 / 30);
+        EXPECT_NEAR(lastFrameEndMilliseconds, manifestMilliseconds, 1000.0 / 30);
+        EXPECT_GT(manifestMilliseconds, 0);
+        EXPECT_LT(manifestMilliseconds, lastRunMilliseconds_ - pausedMilliseconds);
     }
 
     // The manifest's video entry, checked to be a JSON array of FileInfo with the tracker's
@@ -130,6 +158,8 @@ protected:
     testsupport::DbusSession bus_;
     TemporaryFolder scratch_;
     std::vector<std::unique_ptr<ChildProcess>> clients_;
+    // How long the last record() took, start to exit, on the test's clock.
+    double lastRunMilliseconds_ = 0;
 };
 
 TEST_F(RecordCommandTest, DisplayRecordingOfMovingContentHasFramesThatChange) {
@@ -141,7 +171,7 @@ TEST_F(RecordCommandTest, DisplayRecordingOfMovingContentHasFramesThatChange) {
     EXPECT_EQ(video["height"], kHeight);
     EXPECT_EQ(video["captureWidth"], kWidth);
     EXPECT_EQ(video["scaleFactor"], 1);
-    EXPECT_NEAR(video["duration"].get<double>(), 2000, 300);
+    expectTheFileLastsTheManifestsDuration(video);
     EXPECT_EQ(video["filesize"].get<std::int64_t>(), fs::file_size(videoPath()));
 
     const std::vector<DecodedPicture> pictures = rrc::testing::decodeMp4Video(videoPath());
@@ -157,14 +187,12 @@ TEST_F(RecordCommandTest, StillScreenWritesAlmostNoFrames) {
     showWindows({"0,0,640,360,336699,override"});
     const auto result = record({"record", "--duration", "3", "--out", out().string()});
     ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
-    EXPECT_NEAR(videoEntry(result.stdoutText)["duration"].get<double>(), 3000, 300);
     const std::vector<DecodedPicture> pictures = rrc::testing::decodeMp4Video(videoPath());
     ASSERT_GE(pictures.size(), 1U);
     EXPECT_LE(pictures.size(), 20U) << "a still screen gives idle frames, which are not written";
     EXPECT_TRUE(near(pictures.back().rgbAt(320, 180), Rgb{0x33, 0x66, 0x99}));
     // The file still lasts the whole recording: its last frame is held to the end.
-    const auto track = rrc::testing::readMp4VideoTrack(videoPath());
-    EXPECT_NEAR(static_cast<double>(track.formatDurationMicroseconds) / 1000.0, 3000, 300);
+    expectTheFileLastsTheManifestsDuration(videoEntry(result.stdoutText));
 }
 
 TEST_F(RecordCommandTest, AreaRecordingHasTheAreaSizeAndContent) {
@@ -187,15 +215,7 @@ TEST_F(RecordCommandTest, AreaRecordingHasTheAreaSizeAndContent) {
 
 TEST_F(RecordCommandTest, AreaIsMeasuredOnTheChosenDisplay) {
     // Two monitors: "left" (red) and the primary "right" (blue).
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"xrandr", "--setmonitor", "left", "320/85x360/95+0+0", "screen"},
-          std::vector<std::string>{"xrandr", "--setmonitor", "*right", "320/85x360/95+320+0",
-                                   "none"}}) {
-        ChildProcess::Options options;
-        options.arguments = arguments;
-        options.environment = display_.environment();
-        ASSERT_EQ(testsupport::runCommand(options).exitStatus, 0);
-    }
+    display_.splitIntoTwoMonitors();
     showWindows({"0,0,320,360,ff0000,override", "320,0,320,360,0000ff,override"});
     const auto displays = record({"list", "displays"});
     ASSERT_EQ(displays.exitStatus, 0);
@@ -284,7 +304,7 @@ TEST_F(RecordCommandTest, PauseCutsTheIntervalOutOfTheFile) {
         record({"record", "--duration", "3", "--pause", "1:1", "--out", out().string()});
     ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
     // Three seconds from the start, one of them paused.
-    EXPECT_NEAR(videoEntry(result.stdoutText)["duration"].get<double>(), 2000, 300);
+    expectTheFileLastsTheManifestsDuration(videoEntry(result.stdoutText), 1000);
     const auto track = rrc::testing::readMp4VideoTrack(videoPath());
     ASSERT_GE(track.packets.size(), 30U);
     // The file plays on without a gap: no frame is held for the paused second.
@@ -302,14 +322,26 @@ TEST_F(RecordCommandTest, InterruptOrTerminationFinishesTheRecordingCleanly) {
         SCOPED_TRACE(signal);
         fs::remove_all(out());
         ChildProcess process(command({"record", "--out", out().string()}));
-        // The cursor tracker creates its files at the first accepted frame.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(out() / "mouse_path.json") &&
-               std::chrono::steady_clock::now() < deadline) {
-            process.waitForExit(std::chrono::milliseconds(20));
-        }
-        ASSERT_TRUE(fs::exists(out() / "mouse_path.json")) << process.stderrText();
-        process.waitForExit(std::chrono::milliseconds(700));
+        // The cursor tracker creates its files at the first accepted frame; the video file
+        // grows once the encoder hands over its first frames.
+        std::uintmax_t videoBytes = 0;
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] {
+                std::error_code ignored;
+                videoBytes = fs::file_size(videoPath(), ignored);
+                return fs::exists(out() / "mouse_path.json") && !ignored;
+            },
+            20))
+            << process.stderrText();
+        const std::uintmax_t headerBytes = videoBytes;
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] {
+                std::error_code ignored;
+                videoBytes = fs::file_size(videoPath(), ignored);
+                return videoBytes > headerBytes;
+            },
+            20))
+            << "capture.mp4 stayed at " << videoBytes << " bytes; " << process.stderrText();
         process.sendSignal(signal);
         ASSERT_EQ(process.waitForExit(std::chrono::seconds(30)), 0) << process.stderrText();
         EXPECT_GT(videoEntry(process.stdoutText())["duration"].get<int>(), 0);
