@@ -39,6 +39,7 @@ struct VideoParamsCase {
     int expectedFactor;
     int expectedWidth;
     int expectedHeight;
+    double expectedBitRate;  // 11 bits a pixel
     const char* expectedLine;
 };
 
@@ -56,8 +57,8 @@ TEST_P(CalculateVideoParams, DerivesSizeBitRateAndPrintsTheParams) {
     EXPECT_EQ(config->outputHeight, c.expectedHeight);
     EXPECT_EQ(config->videoOutputSettings.width, c.expectedWidth);
     EXPECT_EQ(config->videoOutputSettings.height, c.expectedHeight);
-    EXPECT_EQ(config->videoOutputSettings.compressionProperties.averageBitRate,
-              static_cast<double>(c.expectedWidth) * c.expectedHeight * 11.0);
+    EXPECT_EQ(config->videoOutputSettings.compressionProperties.averageBitRate, c.expectedBitRate)
+        << c.name;
     EXPECT_EQ(config->streamConfiguration.width, c.expectedWidth);
     EXPECT_EQ(config->streamConfiguration.height, c.expectedHeight);
 
@@ -72,36 +73,38 @@ TEST_P(CalculateVideoParams, DerivesSizeBitRateAndPrintsTheParams) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalculateVideoParams,
     ::testing::Values(
-        VideoParamsCase{"Display1080pAt1", 1920, 1080, 1920, std::nullopt, 1, 1920, 1080,
+        VideoParamsCase{"Display1080pAt1", 1920, 1080, 1920, std::nullopt, 1, 1920, 1080, 22809600,
                         "Calculate video params: retinaScaleFactor=Optional(1), videoWidth=1920, "
                         "videoHeight=1080, captureWidth=1920.0, captureHeight=1080.0"},
-        VideoParamsCase{"Display1080pAt2", 1920, 1080, 3840, std::nullopt, 2, 3840, 2160,
+        VideoParamsCase{"Display1080pAt2", 1920, 1080, 3840, std::nullopt, 2, 3840, 2160, 91238400,
                         "Calculate video params: retinaScaleFactor=Optional(2), videoWidth=3840, "
                         "videoHeight=2160, captureWidth=1920.0, captureHeight=1080.0"},
         VideoParamsCase{"Display1440pAt2CappedExactly", 2560, 1440, 5120, std::nullopt, 2, 4096,
-                        2304,
+                        2304, 103809024,
                         "Calculate video params: retinaScaleFactor=Optional(2), videoWidth=4096, "
                         "videoHeight=2304, captureWidth=2560.0, captureHeight=1440.0"},
         VideoParamsCase{"WideAreaCappedByWidth", 6000, 3000, 6000, fnd::Rect(0, 0, 5120, 2160), 1,
-                        4096, 1728,
+                        4096, 1728, 77856768,
                         "Calculate video params: retinaScaleFactor=Optional(1), videoWidth=4096, "
                         "videoHeight=1728, captureWidth=5120.0, captureHeight=2160.0"},
         VideoParamsCase{"TallAreaCappedByHeightTruncated", 1920, 1200, 3840,
-                        fnd::Rect(10, 10, 1800, 1169), 2, 3547, 2304,
+                        fnd::Rect(10, 10, 1800, 1169), 2, 3547, 2304, 89895168,
                         "Calculate video params: retinaScaleFactor=Optional(2), videoWidth=3547, "
                         "videoHeight=2304, captureWidth=1800.0, captureHeight=1169.0"},
         VideoParamsCase{"OddAreaKeepsOddEncoderSize", 1920, 1080, 1920, fnd::Rect(3, 4, 1001, 601),
-                        1, 1001, 601,
+                        1, 1001, 601, 6617611,
                         "Calculate video params: retinaScaleFactor=Optional(1), videoWidth=1001, "
                         "videoHeight=601, captureWidth=1001.0, captureHeight=601.0"},
         VideoParamsCase{"FractionalModeDividesToOne", 1000, 600, 1500, std::nullopt, 1, 1000, 600,
+                        6600000,
                         "Calculate video params: retinaScaleFactor=Optional(1), videoWidth=1000, "
                         "videoHeight=600, captureWidth=1000.0, captureHeight=600.0"},
         VideoParamsCase{"NoModeMeansFactorOne", 1280, 720, std::nullopt, std::nullopt, 1, 1280, 720,
+                        10137600,
                         "Calculate video params: retinaScaleFactor=Optional(1), videoWidth=1280, "
                         "videoHeight=720, captureWidth=1280.0, captureHeight=720.0"},
         VideoParamsCase{"FractionalAreaPrintsItsFraction", 1920, 1080, 1920,
-                        fnd::Rect(0, 0, 640.5, 480.25), 1, 640, 480,
+                        fnd::Rect(0, 0, 640.5, 480.25), 1, 640, 480, 3379200,
                         "Calculate video params: retinaScaleFactor=Optional(1), videoWidth=640, "
                         "videoHeight=480, captureWidth=640.5, captureHeight=480.25"}),
     [](const ::testing::TestParamInfo<VideoParamsCase>& paramInfo) {

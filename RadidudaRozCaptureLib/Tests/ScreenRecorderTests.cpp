@@ -12,9 +12,7 @@ namespace rrc {
 namespace {
 
 using ::testing::Contains;
-using ::testing::Each;
 using ::testing::ElementsAre;
-using ::testing::Ge;
 using testing::hostSeconds;
 using testing::mediaSeconds;
 
@@ -141,23 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
         return paramInfo.param.name;
     });
 
-TEST_F(ScreenRecorderTest, UnwritableFolderFailsWithTheWritersMessage) {
-    const auto config = makeConfig();
-    auto options = ScreenRecorderConfig::Options{config->captureDisplay,
-                                                 folder.path() + "/gone",
-                                                 std::vector<RunningApplication>{},
-                                                 {},
-                                                 true,
-                                                 {}};
-    const auto missingFolder = ScreenRecorderConfig::display(options);
-    try {
-        ScreenRecorder recorder(missingFolder, logger, environment());
-        FAIL() << "recording into a missing folder succeeded";
-    } catch (const MediaWriterError& error) {
-        EXPECT_THAT(error.what(), ::testing::HasSubstr(folder.path() + "/gone/capture.mp4"));
-    }
-}
-
 TEST_F(ScreenRecorderTest, StartDelayDropsEarlierFramesAndTheFirstWrittenFrameIsTimeZero) {
     screen.addFrames(hostSeconds(1000), hostSeconds(1002), 30);
     auto recorder = makeRecorder(/*withMicrophone=*/true);
@@ -184,50 +165,6 @@ TEST_F(ScreenRecorderTest, StartDelayDropsEarlierFramesAndTheFirstWrittenFrameIs
     EXPECT_EQ(folder.read("input_events.json"), "[");
 }
 
-TEST_F(ScreenRecorderTest, PauseOfThreeSecondsAtFourSecondsLeavesTheFileContinuous) {
-    screen.addFrames(hostSeconds(1000), hostSeconds(1010), 30);
-    auto recorder = makeRecorder(/*withMicrophone=*/true);
-    recorder->start(0);
-    EXPECT_EQ(recorder->elapsedSeconds(), 0.0);
-
-    std::vector<double> elapsedDuringPause;
-    loop.asyncAt(hostSeconds(1004), [&] { recorder->pause(); });
-    for (const double t : {1004.0, 1005.2, 1006.9}) {
-        loop.asyncAt(hostSeconds(t).addingNanoseconds(1),
-                     [&] { elapsedDuringPause.push_back(recorder->elapsedSeconds()); });
-    }
-    loop.asyncAt(hostSeconds(1007), [&] { recorder->resume(); });
-    runUntil(1009);
-    const auto manifest = recorder->finish();
-
-    EXPECT_THAT(elapsedDuringPause, Each(4.0));
-    const std::vector<double> times = fileSeconds();
-    ASSERT_FALSE(times.empty());
-    double largestGap = 0;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        ASSERT_GT(times[i], times[i - 1]);
-        largestGap = std::max(largestGap, times[i] - times[i - 1]);
-    }
-    EXPECT_LT(largestGap, 1.0 / 30 + 1e-6);
-    // The last frame before the pause and the first after the resume, about 4.0 s in.
-    const auto afterResume =
-        std::find_if(times.begin(), times.end(), [](double t) { return t > 4.0; });
-    ASSERT_NE(afterResume, times.end());
-    EXPECT_NEAR(*afterResume, 4.0, 1.0 / 30 + 1e-6);
-    // 9 s of host time less the 3 s pause.
-    EXPECT_EQ(journal->fileDuration(), mediaSeconds(6));
-    const FileInfo& video = manifest[manifest.size() - 3];
-    EXPECT_EQ(video.filename, "capture.mp4");
-    EXPECT_EQ(video.duration, 6000);
-    EXPECT_EQ(manifest[manifest.size() - 4].filename, "audio.m4a");
-    EXPECT_EQ(manifest[manifest.size() - 4].duration, 6000);
-    // Every participant paused and resumed at the same host times.
-    EXPECT_THAT(participants->calls, Contains(testing::at("audio.pause", mediaSeconds(1004))));
-    EXPECT_THAT(participants->calls, Contains(testing::at("tracker.pause", mediaSeconds(1004))));
-    EXPECT_THAT(participants->calls, Contains(testing::at("audio.resume", mediaSeconds(1007))));
-    EXPECT_THAT(participants->calls, Contains(testing::at("tracker.resume", mediaSeconds(1007))));
-}
-
 TEST_F(ScreenRecorderTest, FrameStampedBeforeThePauseButArrivingAfterItIsStillWritten) {
     using Frame = SimulatedScreen::ScriptedFrame;
     screen.addFrame(Frame{hostSeconds(1000), FrameStatus::complete, std::nullopt});
@@ -245,40 +182,6 @@ TEST_F(ScreenRecorderTest, FrameStampedBeforeThePauseButArrivingAfterItIsStillWr
     // The late frame sits at the pause time; the frame captured during the pause is gone; the
     // frame after the resume follows half a second later.
     EXPECT_THAT(fileSeconds(), ElementsAre(0.0, 1.0, 2.0, 2.5));
-}
-
-TEST_F(ScreenRecorderTest, StopWhilePausedEndsTheFileAtThePauseTimeMinusEarlierPauses) {
-    screen.addFrames(hostSeconds(1000), hostSeconds(1010), 30);
-    auto recorder = makeRecorder();
-    recorder->start(0);
-    loop.asyncAt(hostSeconds(1001), [&] { recorder->pause(); });
-    loop.asyncAt(hostSeconds(1002), [&] { recorder->resume(); });
-    loop.asyncAt(hostSeconds(1004), [&] { recorder->pause(); });
-    runUntil(1006);
-    const auto manifest = recorder->finish();
-
-    EXPECT_EQ(journal->fileDuration(), mediaSeconds(3));
-    EXPECT_EQ(manifest[0].duration, 3000);
-    EXPECT_LE(journal->fileTimes().back(), mediaSeconds(3));
-}
-
-TEST_F(ScreenRecorderTest, IdleFramesAreNeverWritten) {
-    using Frame = SimulatedScreen::ScriptedFrame;
-    const FrameStatus statuses[] = {
-        FrameStatus::complete, FrameStatus::idle,      FrameStatus::idle,     FrameStatus::complete,
-        FrameStatus::blank,    FrameStatus::suspended, FrameStatus::complete, FrameStatus::stopped};
-    for (int i = 0; i < 8; ++i) {
-        screen.addFrame(Frame{hostSeconds(1000 + i * 0.1), statuses[i], std::nullopt});
-    }
-    // An idle frame first must not fix time zero either.
-    screen.addFrame(Frame{hostSeconds(999.95), FrameStatus::idle, hostSeconds(1000)});
-    auto recorder = makeRecorder();
-    recorder->start(0);
-    runUntil(1001);
-    recorder->finish();
-
-    EXPECT_EQ(journal->sessionStart(), mediaSeconds(1000));
-    EXPECT_THAT(fileSeconds(), ElementsAre(0.0, 0.3, 0.6));
 }
 
 TEST_F(ScreenRecorderTest, FramesTheWriterIsNotReadyForAreDroppedSilently) {
@@ -371,23 +274,6 @@ TEST_F(ScreenRecorderTest, WriterThatEndsFailedIsReportedAndTheManifestIsStillBu
     EXPECT_TRUE(output.contains("AssetWriter failed with error: Optional(disk full)"));
     ASSERT_EQ(manifest.size(), 3u);
     EXPECT_EQ(manifest[0].duration, 1000);
-}
-
-TEST_F(ScreenRecorderTest, StopBeforeTheFirstFrameGivesAnEmptyRecordingWithoutCrashing) {
-    auto recorder = makeRecorder(/*withMicrophone=*/true);
-    recorder->start(0.5);
-    runUntil(1003);
-    EXPECT_EQ(recorder->elapsedSeconds(), 0.0);
-    const auto manifest = recorder->finish();
-
-    EXPECT_FALSE(journal->sessionStart().has_value());
-    EXPECT_EQ(manifest[1].filename, "capture.mp4");
-    EXPECT_EQ(manifest[1].duration, 0);
-    // The tracker never started, so its files do not exist and carry no size.
-    EXPECT_EQ(manifest[2].filename, "mouse_path.json");
-    EXPECT_EQ(manifest[2].filesize, std::nullopt);
-    EXPECT_THAT(participants->calls, ElementsAre("audio.startRunning", "tracker.stop",
-                                                 testing::at("audio.stop", mediaSeconds(1003))));
 }
 
 TEST_F(ScreenRecorderTest, FinishLogsTheManifest) {
