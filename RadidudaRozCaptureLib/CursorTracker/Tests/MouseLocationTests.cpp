@@ -46,9 +46,10 @@ TEST(MouseLocationTest, PointerOutsideTheAreaIsClampedAndNaNBecomesZero) {
         {{150, 955}, {50, 25}},   // inside
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pointer at " << c.point.x << ", " << c.point.y);
         const auto location = MouseLocation::make(c.point, {kScreens[0]}, area);
         ASSERT_TRUE(location);
-        EXPECT_EQ(location->relativeToCaptureTopBased, c.expected) << c.point.x;
+        EXPECT_EQ(location->relativeToCaptureTopBased, c.expected);
     }
     const auto nan = MouseLocation::make({NAN, 500}, {kScreens[0]}, area);
     EXPECT_FALSE(nan);  // a NaN point is on no screen
