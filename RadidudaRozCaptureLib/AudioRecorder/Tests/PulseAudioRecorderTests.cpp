@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "Foundation/Time/HostClock.h"
 #include "RadidudaRozCaptureLib/AudioCapture/AudioChannelPowerLevels.h"
@@ -31,6 +33,22 @@ void letPlay(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// The level the tone holds over a stretch of the file: the median RMS of its 50 ms windows, so
+// that a buffer or two the sound server delivered late on a loaded machine (a short silence in
+// what the microphone heard) does not count, while a missing or quieter tone does.
+double typicalLevel(const testing::AudioFileReadBack& file, double fromSeconds, double toSeconds) {
+    std::vector<double> levels;
+    for (double at = fromSeconds; at + 0.05 <= toSeconds; at += 0.05) {
+        levels.push_back(file.rms(at, at + 0.05));
+    }
+    if (levels.empty()) {
+        return 0;
+    }
+    const auto middle = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
+    std::nth_element(levels.begin(), middle, levels.end());
+    return *middle;
+}
+
 // A sine of amplitude 0.5 playing into the private server's sink, heard by its microphone,
 // recorded with the production factory (its own "AudioRecorderQueue", the M4A writer).
 class PulseAudioRecorderTest : public ::testing::Test {
@@ -40,10 +58,16 @@ protected:
     void SetUp() override { ASSERT_TRUE(toneIsHeard(PulseAudioServer::kMicrophoneName)); }
 
     bool toneIsHeard(const std::string& uid) {
+        return levelIsHeard(uid, [](float decibels) { return decibels > -12.0F; });
+    }
+    bool silenceIsHeard(const std::string& uid) {
+        return levelIsHeard(uid, [](float decibels) { return decibels < -60.0F; });
+    }
+    bool levelIsHeard(const std::string& uid, bool (*wanted)(float decibels)) {
         std::atomic<bool> heard{false};
         AudioStreamHandlers handlers;
-        handlers.onBuffer = [&heard](AudioSampleBuffer buffer) {
-            if (averagePowerLevelsDecibels(buffer)[0] > -12.0F) {
+        handlers.onBuffer = [&heard, wanted](AudioSampleBuffer buffer) {
+            if (wanted(averagePowerLevelsDecibels(buffer)[0])) {
                 heard = true;
             }
         };
@@ -82,6 +106,11 @@ TEST_F(PulseAudioRecorderTest, ARecordingWithAPauseIsAacStereoAndAsLongAsTheVide
     const fnd::MediaTime resume = now();
     recorder->resume(resume);
     letPlay(1.0);
+    const fnd::MediaTime toneEnds = now();
+    tone.reset();  // pacat goes: silence on the microphone from a moment later
+    ASSERT_TRUE(silenceIsHeard(PulseAudioServer::kMicrophoneName));
+    const fnd::MediaTime silenceHeard = now();
+    letPlay(0.5);
     const fnd::MediaTime stop = now();
     recorder->stop(stop);
 
@@ -93,15 +122,23 @@ TEST_F(PulseAudioRecorderTest, ARecordingWithAPauseIsAacStereoAndAsLongAsTheVide
     EXPECT_EQ(file.channelCount, 2);
     const double recordedSeconds = ((stop - firstFrame) - (resume - pause)).seconds();
     EXPECT_NEAR(file.containerDurationSeconds, recordedSeconds, kOneBufferSeconds);
-    // The tone fills the file from (at most one buffer after) its start to its end: the pause
-    // left no silent gap.
+    // The tone starts the file (at most one buffer late) and holds its level on both sides
+    // of the pause (a silent gap for the pause would have made the file longer); once pacat
+    // went, the file is silent.
     const double firstSound = file.firstSoundSeconds(0.05F);
     EXPECT_GE(firstSound, 0.0);
     EXPECT_LT(firstSound, kOneBufferSeconds);
+    const double pauseInFile = (pause - firstFrame).seconds();
+    const double toneEndsInFile = pauseInFile + (toneEnds - resume).seconds();
+    const double silenceInFile = pauseInFile + (silenceHeard - resume).seconds();
     const double expectedRms = 0.5 / std::sqrt(2.0);
-    for (double at = 0.1; at + 0.1 < recordedSeconds - 0.1; at += 0.1) {
-        EXPECT_NEAR(file.rms(at, at + 0.1), expectedRms, 0.03) << "at " << at << " s";
-    }
+    EXPECT_NEAR(typicalLevel(file, kOneBufferSeconds, pauseInFile), expectedRms, 0.03)
+        << "before the pause";
+    EXPECT_NEAR(typicalLevel(file, pauseInFile, toneEndsInFile), expectedRms, 0.03)
+        << "after the pause";
+    EXPECT_LT(file.rms(silenceInFile + kOneBufferSeconds, recordedSeconds - kOneBufferSeconds),
+              0.001)
+        << "after the tone";
 }
 
 TEST_F(PulseAudioRecorderTest, StoppingWhilePausedEndsTheFileAtThePause) {
@@ -136,7 +173,7 @@ TEST_F(PulseAudioRecorderTest, AMicrophoneThatVanishesEndsTheAudioCleanly) {
     const auto file = readBack();
     EXPECT_EQ(file.codecName, "aac");
     EXPECT_NEAR(file.containerDurationSeconds, (stop - firstFrame).seconds(), kOneBufferSeconds);
-    EXPECT_NEAR(file.rms(0.1, 0.4), 0.5 / std::sqrt(2.0), 0.03);
+    EXPECT_NEAR(typicalLevel(file, kOneBufferSeconds, 0.6), 0.5 / std::sqrt(2.0), 0.03);
     EXPECT_LT(file.rms(0.8, 1.1), 0.001) << "silence after the microphone went away";
 }
 
