@@ -9,6 +9,7 @@
 
 #include "ReferenceService/Core/Tls/DevCertificateAuthority.h"
 #include "ReferenceService/Core/Tls/OpenSslHandles.h"
+#include "ReferenceService/Tests/Support/ChildProcess.h"
 #include "ReferenceService/Tests/Support/TempDirectory.h"
 
 namespace mws {
@@ -94,14 +95,32 @@ TEST(DevCertificateAuthorityTests, ABrokenCaKeyMakesANewCaAndServerCertificate) 
     EXPECT_TRUE(verifies(second, "localhost"));
 }
 
+// The pin a browser is given: the SHA-256 of the certificate's DER SubjectPublicKeyInfo in
+// base64, here worked out by the openssl command line, as a browser's documentation shows.
+std::string spkiDigestByTheOpensslCommand(const std::filesystem::path& certificate) {
+    const auto result = test::ChildProcess::run(
+        {"sh", "-c",
+         "openssl x509 -in \"$1\" -pubkey -noout | openssl pkey -pubin -outform der | "
+         "openssl dgst -sha256 -binary | openssl enc -base64",
+         "sh", certificate.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    std::string digest = result.standardOutput;
+    while (!digest.empty() && digest.back() == '\n') {
+        digest.pop_back();
+    }
+    return digest;
+}
+
 TEST(DevCertificateAuthorityTests, SpkiHashIsTheBase64OfA32ByteDigest) {
     test::TempDirectory folder;
     TlsFiles files = DevCertificateAuthority::ensure(folder.path() / "tls", hosts);
     std::string spki = DevCertificateAuthority::spkiSha256Base64(files.serverCertificate);
     EXPECT_EQ(spki.size(), 44u);
     EXPECT_EQ(spki.back(), '=');
-    EXPECT_EQ(spki, DevCertificateAuthority::spkiSha256Base64(files.serverCertificate));
-    EXPECT_NE(spki, DevCertificateAuthority::spkiSha256Base64(files.caCertificate));
+    EXPECT_EQ(spki, spkiDigestByTheOpensslCommand(files.serverCertificate));
+    const std::string caSpki = DevCertificateAuthority::spkiSha256Base64(files.caCertificate);
+    EXPECT_EQ(caSpki, spkiDigestByTheOpensslCommand(files.caCertificate));
+    EXPECT_NE(spki, caSpki);
 }
 
 }  // namespace

@@ -386,7 +386,18 @@ TEST_F(RealServiceTest, EveryFileArrivesWhole) {
     EXPECT_TRUE(readAll(stored(recording.uid, "audio.m4a")) == exact);
     EXPECT_TRUE(std::filesystem::exists(stored(recording.uid, "mouse_path.json")));
     EXPECT_EQ(std::filesystem::file_size(stored(recording.uid, "mouse_path.json")), 0u);
+    // The overall percentage of 25178169 bytes as each chunk completes: capture.mp4's first
+    // chunk counts 49 % of its 16789561 bytes (8226884, 32 % of all), its second 99 %
+    // (16621665, 66 %), its last all of it (still 66 %); audio.m4a's one chunk brings 100 %.
+    // Parts of chunks in between report values between those, never falling back.
     ASSERT_FALSE(percentages.empty());
+    for (const int expected : {32, 66, 100}) {
+        EXPECT_NE(std::find(percentages.begin(), percentages.end(), expected), percentages.end())
+            << expected << " % is missing from " << ::testing::PrintToString(percentages);
+    }
+    EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()))
+        << ::testing::PrintToString(percentages);
+    EXPECT_GE(percentages.front(), 0);
     EXPECT_EQ(percentages.back(), 100);
 
     // The service answered 308 for the chunks before each file was complete.

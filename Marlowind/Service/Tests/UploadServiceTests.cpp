@@ -223,6 +223,35 @@ TEST_F(UploadServiceTest, ThreeRefusalsThenAcceptanceIsASuccess) {
     EXPECT_EQ(completions, (std::vector<bool>{true}));
 }
 
+// A chunk counts as accepted when the service answers a status from 200 to 308; any other status
+// is a refusal, retried three times before the file fails.
+TEST_F(UploadServiceTest, ChunksAreAcceptedWithStatusesFrom200To308) {
+    struct Case {
+        int status;
+        bool accepted;
+        int attempts;
+    };
+    int attempts = 0;
+    for (const Case c : {Case{199, false, 4}, Case{200, true, 1}, Case{300, true, 1},
+                         Case{307, true, 1}, Case{308, true, 1}, Case{309, false, 4}}) {
+        const std::string name = "status-" + std::to_string(c.status) + ".bin";
+        SCOPED_TRACE(name);
+        info.files.clear();
+        uploads.clear();
+        completions.clear();
+        attempts = 0;
+        addFile(name, 10);
+        session->setResponder([&attempts, c](const HttpRequest&) {
+            ++attempts;
+            return FakeHttpSession::status(c.status);
+        });
+        startUpload();
+        ASSERT_TRUE(finish()) << "status " << c.status;
+        EXPECT_EQ(completions, (std::vector<bool>{c.accepted})) << "status " << c.status;
+        EXPECT_EQ(attempts, c.attempts) << "status " << c.status;
+    }
+}
+
 TEST_F(UploadServiceTest, EachChunkIsReadFromDiskWhenItsTurnComes) {
     addFile("a.bin", C + 10);
     startUpload();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ReferenceService/Core/Security/PasswordHasher.h"
+#include "Tests/Support/Waiting.h"
 
 namespace mws::test {
 
@@ -92,18 +93,15 @@ void TestService::setFaults(const nlohmann::json& faults) {
 }
 
 bool TestService::waitForLog(const std::string& text, std::size_t count) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::size_t found = 0;
-        for (const std::string& message : log_->messages()) {
-            found += message.find(text) != std::string::npos ? 1 : 0;
-        }
-        if (found >= count) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return testsupport::waitFor(
+        [&] {
+            std::size_t found = 0;
+            for (const std::string& message : log_->messages()) {
+                found += message.find(text) != std::string::npos ? 1 : 0;
+            }
+            return found >= count;
+        },
+        20);
 }
 
 std::filesystem::path TestService::storedFile(const std::string& recordingUid,
