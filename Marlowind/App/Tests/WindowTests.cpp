@@ -313,16 +313,18 @@ TEST_F(WindowTest, LevelsKeepHigherWindowsOnTop) {
 
 TEST_F(WindowTest, PlaceAtBottomCentrePutsTheBottomEdgeAt64) {
     struct Case {
+        const char* name;
         std::optional<Screen> on;
         fnd::Rect start;
         fnd::Point expected;
     };
     const std::vector<Case> cases = {
-        {kPrimary, {3000, 500, 400, 80}, {520, 64}},
-        {kRight, {10, 10, 400, 80}, {1440 + 760, 64}},
-        {std::nullopt, {2000, 500, 400, 80}, {2200, 64}},  // its own display
+        {"on the primary display", kPrimary, {3000, 500, 400, 80}, {520, 64}},
+        {"on the right display", kRight, {10, 10, 400, 80}, {1440 + 760, 64}},
+        {"on its own display", std::nullopt, {2000, 500, 400, 80}, {2200, 64}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto window = makePanel(WindowStyle::forWindow(Window::recording));
         window->setFrame(c.start, true);
         window->placeAtBottomCentre(c.on);
@@ -336,6 +338,7 @@ TEST_F(WindowTest, PlaceAtBottomCentrePutsTheBottomEdgeAt64) {
 
 TEST_F(WindowTest, CentreRaisesTheWindowByAThirdOfThePanelsHeight) {
     struct Case {
+        const char* name;
         std::optional<Screen> on;
         fnd::Rect start;
         fnd::Point expected;
@@ -343,14 +346,18 @@ TEST_F(WindowTest, CentreRaisesTheWindowByAThirdOfThePanelsHeight) {
     // Primary: x = 720 - 200; y = 450 - 150 + (900 - 805) / 3.
     const double raise = 95.0 / 3.0;
     const std::vector<Case> cases = {
-        {kPrimary, {2000, 0, 400, 300}, {520, 300 + raise}},
-        {std::nullopt, {10, 10, 400, 300}, {520, 300 + raise}},
+        {"on the primary display", kPrimary, {2000, 0, 400, 300}, {520, 300 + raise}},
+        {"on its own display", std::nullopt, {10, 10, 400, 300}, {520, 300 + raise}},
         // A taller display beside the primary one: centred on itself, raised by 25 / 3.
-        {kRight, {10, 10, 400, 300}, {1440 + 760, 540 - 150 + 25.0 / 3.0}},
+        {"on the taller right display",
+         kRight,
+         {10, 10, 400, 300},
+         {1440 + 760, 540 - 150 + 25.0 / 3.0}},
         // Off every display: the main display.
-        {std::nullopt, {-9000, -9000, 400, 300}, {520, 300 + raise}},
+        {"off every display", std::nullopt, {-9000, -9000, 400, 300}, {520, 300 + raise}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto window = makeWindow(WindowStyle::forWindow(Window::upload));
         window->setFrame(c.start, true);
         window->centre(c.on);
@@ -361,16 +368,18 @@ TEST_F(WindowTest, CentreRaisesTheWindowByAThirdOfThePanelsHeight) {
 
 TEST_F(WindowTest, KeepInsideVisibleFrame) {
     struct Case {
+        const char* name;
         fnd::Rect start;
         fnd::Point expected;
     };
     const std::vector<Case> cases = {
-        {{100, 100, 400, 80}, {100, 100}},         // inside: untouched
-        {{100, 70, 400, 80}, {100, 70}},           // touching the Dock edge is inside
-        {{100, 860, 400, 80}, {520, 64}},          // under the menu bar
-        {{1300, 300, 400, 80}, {1440 + 760, 64}},  // mostly on the right display, not inside
+        {"inside: untouched", {100, 100, 400, 80}, {100, 100}},
+        {"touching the Dock edge is inside", {100, 70, 400, 80}, {100, 70}},
+        {"under the menu bar", {100, 860, 400, 80}, {520, 64}},
+        {"mostly on the right display, not inside", {1300, 300, 400, 80}, {1440 + 760, 64}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto window = makePanel(WindowStyle::forWindow(Window::recordSelection));
         window->setFrame(c.start, true);
         window->keepInsideVisibleFrame();

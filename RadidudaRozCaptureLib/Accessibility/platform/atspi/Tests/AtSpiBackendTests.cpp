@@ -6,14 +6,13 @@
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiAccessibilityStatus.h"
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/Tests/AtSpiTestDesktop.h"
 #include "RadidudaRozCaptureLib/CursorTracker/ElementInspector.h"
+#include "Tests/Support/Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace rrc {
@@ -49,16 +48,6 @@ MouseRect wholeRect(const fnd::Rect& r) {
                      static_cast<int>(r.width()), static_cast<int>(r.height())};
 }
 
-// Waits for a state another process reaches on its own (the window's own reaction to input);
-// fails the test when it is not reached in `limit`.
-void waitUntil(const std::function<bool()>& reached, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!reached()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "state not reached in time";
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 // The test display: one 1280 x 720 screen at the root's origin.
 const AtSpiScreenGeometry kGeometry = AtSpiScreenGeometry::forDesktop(0, 720, 720, 1);
 
@@ -85,11 +74,15 @@ protected:
     void showWindowAndWaitForItsTree() {
         desktop_->showTestWindow();
         const fnd::Point button = desktop_->center("button");
-        waitUntil([&] {
-            return backend()
-                .elementAtPosition(static_cast<float>(button.x), static_cast<float>(button.y))
-                .succeeded();
-        });
+        AXError lastError = AXError::success;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            lastError =
+                backend()
+                    .elementAtPosition(static_cast<float>(button.x), static_cast<float>(button.y))
+                    .error;
+            return lastError == AXError::success;
+        })) << "the button's element is not found: "
+            << axErrorName(lastError);
     }
 
     UIElement elementAt(fnd::Point p) {
@@ -143,7 +136,12 @@ TEST_F(AtSpiBackendTest, TextFieldValueOfAKeyPressAndFocusFollowing) {
     showWindowAndWaitForItsTree();
     ASSERT_EQ(desktop_->command("focus entry"), "ok");
     desktop_->xdotool({"key", "--delay", "20", "a", "b"});
-    waitUntil([&] { return desktop_->command("text") == "text ab"; });
+    std::string text;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        text = desktop_->command("text");
+        return text == "text ab";
+    })) << "the entry holds: "
+        << text;
 
     const ElementInfo record = recordOfFocus();
     EXPECT_EQ(record.type, "AXTextField");
@@ -154,7 +152,12 @@ TEST_F(AtSpiBackendTest, TextFieldValueOfAKeyPressAndFocusFollowing) {
 
     // The focus moves on: the next key press describes the check box.
     ASSERT_EQ(desktop_->command("focus check"), "ok");
-    waitUntil([&] { return recordOfFocus().type == "AXCheckBox"; });
+    std::optional<std::string> focusType;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        focusType = recordOfFocus().type;
+        return focusType == "AXCheckBox";
+    })) << "the focus is on "
+        << focusType.value_or("<nothing>");
     EXPECT_EQ(recordOfFocus().title, "Remember me");
 }
 
@@ -162,7 +165,12 @@ TEST_F(AtSpiBackendTest, PasswordFieldNeverGivesItsTextAway) {
     showWindowAndWaitForItsTree();
     ASSERT_EQ(desktop_->command("focus password"), "ok");
     desktop_->xdotool({"key", "--delay", "20", "s", "e", "c"});
-    waitUntil([&] { return recordOfFocus().value == "\u2022\u2022\u2022"; });
+    std::optional<std::string> value;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        value = recordOfFocus().value;
+        return value == "\u2022\u2022\u2022";
+    })) << "the focused field reads "
+        << value.value_or("<absent>");
     const ElementInfo record = recordOfFocus();
     EXPECT_EQ(record.type, "AXTextField");
     EXPECT_EQ(record.title, "Password");
@@ -173,7 +181,12 @@ TEST_F(AtSpiBackendTest, FocusIsFoundWithoutHavingSeenItsEvent) {
     desktop_->showTestWindow();
     ASSERT_EQ(desktop_->command("focus entry"), "ok");
     // The backend starts after the focus moved, so only the search can find the text field.
-    waitUntil([&] { return recordOfFocus().type == "AXTextField"; });
+    std::optional<std::string> focusType;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        focusType = recordOfFocus().type;
+        return focusType == "AXTextField";
+    })) << "the focus is on "
+        << focusType.value_or("<nothing>");
     EXPECT_FALSE(backend().session()->trackedFocus());
     EXPECT_EQ(recordOfFocus().rect, wholeRect(desktop_->frame("entry")));
 }
@@ -187,7 +200,12 @@ TEST_F(AtSpiBackendTest, CheckBoxValueIsItsState) {
 
     desktop_->xdotool({"mousemove", std::to_string(static_cast<int>(check.x)),
                        std::to_string(static_cast<int>(check.y)), "click", "1"});
-    waitUntil([&] { return stringValue(elementAt(check), "AXValue") == "1"; });
+    std::string checkValue;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        checkValue = stringValue(elementAt(check), "AXValue");
+        return checkValue == "1";
+    })) << "the check box's value is "
+        << checkValue;
     EXPECT_EQ(recordAt(check).value, "1");
 }
 
@@ -262,12 +280,15 @@ TEST_F(AtSpiBackendTest, ElementOfAClosedApplicationIsGone) {
     const AXCopyResult size = lookup.element->copyAttributeValue("AXSize");
     EXPECT_EQ(size.error, AXError::invalidUIElement) << axErrorName(size.error);
     // Over the window's old place there is only the root window now.
-    waitUntil([&] {
-        return backend()
-                   .elementAtPosition(static_cast<float>(desktop_->center("button").x),
-                                      static_cast<float>(desktop_->center("button").y))
-                   .error == AXError::noValue;
-    });
+    AXError lastError = AXError::success;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        lastError = backend()
+                        .elementAtPosition(static_cast<float>(desktop_->center("button").x),
+                                           static_cast<float>(desktop_->center("button").y))
+                        .error;
+        return lastError == AXError::noValue;
+    })) << "over the old place: "
+        << axErrorName(lastError);
 }
 
 TEST_F(AtSpiBackendTest, StatusIsGrantedOnceAccessibilityIsEnabled) {
