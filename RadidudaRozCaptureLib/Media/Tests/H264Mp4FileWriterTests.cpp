@@ -192,13 +192,14 @@ TEST_F(H264Mp4FileWriterTest, AverageBitRateCountsPerSecondWithSparseFrames) {
         frames.push_back(testing::noiseFrame(320, 240, static_cast<unsigned>(i + 1)));
         times.push_back(MediaTime::make(i, kFramesPerSecond));
     }
-    const VideoEncoderSettings settings = settingsFor(320, 240);
+    VideoEncoderSettings settings = settingsFor(320, 240);
+    settings.averageBitRate = 844'800;  // 320 x 240 at 11 bits a pixel
     writeFrames(settings, frames, times, MediaTime::make(kSeconds, 1));
 
     const double bitsPerSecond =
         static_cast<double>(std::filesystem::file_size(pathFor("capture.mp4"))) * 8 / kSeconds;
-    EXPECT_GT(bitsPerSecond, 0.6 * static_cast<double>(settings.averageBitRate));
-    EXPECT_LT(bitsPerSecond, 1.6 * static_cast<double>(settings.averageBitRate));
+    EXPECT_GT(bitsPerSecond, 0.6 * 844'800);
+    EXPECT_LT(bitsPerSecond, 1.6 * 844'800);
 }
 
 TEST_F(H264Mp4FileWriterTest, DropsFramesWithTimesNotAfterThePreviousOrNoPicture) {
