@@ -41,6 +41,9 @@ void VideoFrameWriter::handleSample(const SampleBuffer& sample, StreamOutputType
     if (!t.isValid() || t < minimumStartTime() || !isValidFrame(sample)) {
         return;
     }
+    if (stopTime_ && t > *stopTime_) {
+        return;
+    }
     if (!mediaTiming_.isStarted()) {
         startSession(t);
     }

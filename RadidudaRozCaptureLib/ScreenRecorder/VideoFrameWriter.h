@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace rrc {
 
@@ -19,15 +20,16 @@ namespace rrc {
 // whether and when it goes into the file, and announces the first accepted frame (time zero
 // of the whole recording) on the main queue.
 //
-// Frame rules: frames stamped before the minimum start time, incomplete frames (idle, blank,
-// suspended) and frames captured during a pause are dropped; the first accepted frame starts
-// the writer session; a frame the writer cannot take at once is dropped rather than queued;
-// every written frame is shifted back by the pauses before it, so the file plays without gaps.
+// Frame rules: frames stamped before the minimum start time or after the stop time, incomplete
+// frames (idle, blank, suspended) and frames captured during a pause are dropped; the first
+// accepted frame starts the writer session; a frame the writer cannot take at once is dropped
+// rather than queued; every written frame is shifted back by the pauses before it, so the file
+// plays without gaps.
 //
-// THREADING CONTRACT: handleSample, pause, resume, elapsed, mediaTiming and finishSession run
-// on the frame queue only (that queue is what serializes them; no lock). setMinimumStartTime
-// and setDidStartSession may be called from any thread. didStartSession runs on the main
-// queue, holding this object weakly.
+// THREADING CONTRACT: handleSample, pause, resume, elapsed, mediaTiming, refuseFramesAfter and
+// finishSession run on the frame queue only (that queue is what serializes them; no lock).
+// setMinimumStartTime and setDidStartSession may be called from any thread. didStartSession runs on
+// the main queue, holding this object weakly.
 class VideoFrameWriter : public std::enable_shared_from_this<VideoFrameWriter> {
 public:
     using DidStartSession = std::function<void(fnd::MediaTime startTime)>;
@@ -44,6 +46,9 @@ public:
     void resume(fnd::MediaTime at) { mediaTiming_.resume(at); }
     fnd::MediaTime elapsed(fnd::MediaTime at) const { return mediaTiming_.elapsed(at); }
     const MediaTiming& mediaTiming() const { return mediaTiming_; }
+    // From the stop time on, frames stamped after it are dropped: the file ends at the stop
+    // time, which the manifest reports, even though the stream delivers until it has stopped.
+    void refuseFramesAfter(fnd::MediaTime stopTime) { stopTime_ = stopTime; }
     // Marks the input finished and ends the session at the output time of `stopTime` (the
     // pause time minus earlier pauses when stopped while paused).
     void finishSession(fnd::MediaTime stopTime);
@@ -62,6 +67,7 @@ private:
     const std::unique_ptr<MediaWriterProtocol> writer_;
     fnd::MainLoop& mainQueue_;
     MediaTiming mediaTiming_;
+    std::optional<fnd::MediaTime> stopTime_;
     std::atomic<std::int64_t> minimumStartTimeNs_{0};
     mutable std::mutex callbackMutex_;
     DidStartSession didStartSession_;

@@ -95,6 +95,9 @@ void VideoRecorder::stop(fnd::MediaTime stopTime) {
     if (state_ == State::stopped) {
         return;
     }
+    // The stream goes on delivering until it has stopped; what it captured after the stop time
+    // must not make the file longer than the recording.
+    videoSampleBufferQueue_->sync([this, stopTime] { frameWriter_->refuseFramesAfter(stopTime); });
     if (state_ == State::capturing) {
         stream_->stopCapture();
     }

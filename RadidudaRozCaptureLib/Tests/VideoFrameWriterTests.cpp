@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace rrc {
 namespace {
 
@@ -103,6 +105,24 @@ TEST_F(VideoFrameWriterTest, AnnouncementAfterTheCallbackIsClearedOrTheWriterIsG
     other.reset();
     loop.runUntilIdle();
     EXPECT_EQ(announced, 0);
+}
+
+// The stream delivers until it has stopped, after the stop time was taken: what it captured
+// after that time must not make the file longer than the recording the manifest reports.
+TEST_F(VideoFrameWriterTest, FramesStampedAfterTheStopTimeAreNotWritten) {
+    frameWriter->handleSample(completeFrame(5), StreamOutputType::screen);
+    frameWriter->refuseFramesAfter(fnd::MediaTime::fromSeconds(6));
+    for (const double t : {5.5, 6.0, 6.01, 7.0}) {
+        frameWriter->handleSample(completeFrame(t), StreamOutputType::screen);
+    }
+    frameWriter->finishSession(fnd::MediaTime::fromSeconds(6));
+
+    std::vector<double> written;
+    for (const fnd::MediaTime t : journal->fileTimes()) {
+        written.push_back(t.seconds());
+    }
+    EXPECT_EQ(written, (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ(journal->fileDuration(), fnd::MediaTime::fromSeconds(1));
 }
 
 }  // namespace

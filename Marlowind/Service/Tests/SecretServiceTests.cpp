@@ -86,6 +86,13 @@ TEST(SecretService, KeepsTheItemsInTheLoginKeyring) {
                                             "XDG_CONFIG_HOME=" + (home / "config").string(),
                                             "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
                                             "PATH=" + std::string(std::getenv("PATH"))};
+    // The inner run is this test binary again: it keeps the sanitizers' settings (their
+    // suppressions among them).
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            environment.push_back(std::string(name) + "=" + value);
+        }
+    }
     std::vector<std::string> arguments = {"dbus-run-session", "--", "sh", "-c", script, self};
     std::vector<char*> argv;
     for (auto& argument : arguments) {
