@@ -53,14 +53,24 @@ function(marlowind_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     marlowind_warnings(${name})
-    set(properties TIMEOUT 300)
     if(ARG_THREADS)
-        # First: gtest_discover_tests hands a test only the first of several labels.
         list(PREPEND ARG_LABELS threads)
         add_dependencies(thread_tests ${name})
     endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
     if(ARG_LABELS)
-        list(APPEND properties LABELS "${ARG_LABELS}")
+        marlowind_label_discovered_tests(${name} "${ARG_LABELS}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+endfunction()
+
+# gtest_discover_tests flattens its PROPERTIES list, so a test would keep only the first of
+# several labels. A ctest include file that runs after the discovery sets the whole list on
+# every test the discovery found (it leaves their names in <target>_TESTS).
+function(marlowind_label_discovered_tests name labels)
+    set(label_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    file(WRITE "${label_file}"
+         "foreach(test IN LISTS ${name}_TESTS)\n"
+         "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_file}")
 endfunction()
