@@ -58,6 +58,7 @@ fs::path InstallLocation::makeStagingFolder(const std::string& version) const {
         throw std::runtime_error("the version \"" + version + "\" cannot name a folder");
     }
     fs::create_directories(root_);
+    removeLeftovers();
     std::string pattern = (root_ / (".incoming-" + version + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a folder in " + root_.string());
@@ -98,6 +99,19 @@ void InstallLocation::rollBack(const Installed& installed) {
     }
     std::error_code ignored;
     fs::remove_all(versionFolder(installed.version), ignored);
+}
+
+void InstallLocation::removeLeftovers() const {
+    // Only one installation runs at a time (one running instance), so any unpacked folder or
+    // new link still here was left by one that was abandoned.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(root_, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".incoming-", 0) == 0 || name.rfind(".current-", 0) == 0) {
+            std::error_code ignored;
+            fs::remove_all(entry.path(), ignored);
+        }
+    }
 }
 
 void InstallLocation::pointCurrentAt(const std::string& version) {

@@ -33,7 +33,7 @@ public:
     std::optional<std::string> currentVersion() const;
 
     // A fresh private folder beside the versions to unpack into (same file system, so moving
-    // it into place is a rename).
+    // it into place is a rename). What an abandoned installation left goes first.
     std::filesystem::path makeStagingFolder(const std::string& version) const;
 
     // Checks the unpacked release (its top folder, if it has exactly one, is the release) has
@@ -49,6 +49,7 @@ public:
 
 private:
     void pointCurrentAt(const std::string& version);
+    void removeLeftovers() const;
 
     std::filesystem::path root_;
 };

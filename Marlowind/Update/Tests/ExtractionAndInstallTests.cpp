@@ -144,6 +144,16 @@ TEST_F(InstallLocationTest, InstallingSwitchesCurrentAndRollingBackPutsThePrevio
     EXPECT_FALSE(fs::exists(root / "lib" / "0.1.0"));
 }
 
+TEST_F(InstallLocationTest, WhatAnAbandonedInstallationLeftGoesWithTheNextOne) {
+    InstallLocation location(root / "lib");
+    const fs::path abandoned = stage(location, "0.1.0");
+    fs::create_symlink("0.1.0", root / "lib" / ".current-4242");
+    location.install(stage(location, "0.2.0"), "0.2.0");
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_FALSE(fs::is_symlink(root / "lib" / ".current-4242"));
+    EXPECT_EQ(fs::read_symlink(root / "lib" / "current"), "0.2.0");
+}
+
 TEST_F(InstallLocationTest, AReleaseWithoutItsExecutableOrWithABadVersionIsNotInstalled) {
     InstallLocation location(root / "lib");
     location.install(stage(location, "0.1.0"), "0.1.0");
