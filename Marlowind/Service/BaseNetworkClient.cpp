@@ -58,10 +58,10 @@ BaseNetworkClient::PreparedRequest BaseNetworkClient::prepare(const Endpoint& en
 }
 
 HttpRequest BaseNetworkClient::makeRequest(const Endpoint& endpoint, const Url& url) {
-    HttpRequest request{endpoint.method(), url, {}, std::nullopt};
+    HttpRequest request{endpoint.method(), url, {}, nullptr};
     if (endpoint.encoding() == ParameterEncoding::json) {
         if (const auto parameters = endpoint.parameters()) {
-            request.body = encodeOrderedJsonText(*parameters);
+            request.body = std::make_shared<const std::string>(encodeOrderedJsonText(*parameters));
             request.headers.emplace_back("Content-Type", "application/json");
         }
     }

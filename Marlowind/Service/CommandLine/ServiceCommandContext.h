@@ -11,12 +11,13 @@
 #include "Marlowind/Service/KeychainProtocol.h"
 #include "Marlowind/Service/NetworkError.h"
 #include "Marlowind/Service/Session/AuthorizationService.h"
+#include "Marlowind/Service/Session/PendingSignIn.h"
 
 namespace mw {
 
 // What every service command works with: the main loop, the process's HTTP session, the
-// keychain, the authorization service, the two output streams and the way to open a web page.
-// The commands report their end through a callback with the exit code.
+// keychain, the pending sign-in, the authorization service, the two output streams and the way to
+// open a web page. The commands report their end through a callback with the exit code.
 //
 // THREADING CONTRACT: main thread only.
 class ServiceCommandContext {
@@ -26,6 +27,7 @@ public:
 
     ServiceCommandContext(fnd::MainLoop& mainLoop, std::shared_ptr<HttpSession> session,
                           std::shared_ptr<KeychainProtocol> keychain,
+                          std::shared_ptr<PendingSignIn> pendingSignIn,
                           std::shared_ptr<fnd::LogProtocol> networkLog, std::ostream& out,
                           std::ostream& err, UrlOpener openUrl);
 
@@ -33,6 +35,7 @@ public:
     const std::shared_ptr<HttpSession>& session() const { return session_; }
     const std::shared_ptr<KeychainProtocol>& keychain() const { return keychain_; }
     const std::shared_ptr<AuthorizationService>& authorization() const { return authorization_; }
+    const std::shared_ptr<PendingSignIn>& pendingSignIn() const { return pendingSignIn_; }
     const std::shared_ptr<fnd::LogProtocol>& networkLog() const { return networkLog_; }
     std::ostream& out() const { return out_; }
     std::ostream& err() const { return err_; }
@@ -51,6 +54,7 @@ private:
     std::shared_ptr<HttpSession> session_;
     std::shared_ptr<KeychainProtocol> keychain_;
     std::shared_ptr<AuthorizationService> authorization_;
+    std::shared_ptr<PendingSignIn> pendingSignIn_;
     std::shared_ptr<fnd::LogProtocol> networkLog_;
     std::ostream& out_;
     std::ostream& err_;

@@ -29,10 +29,20 @@ const std::map<std::string, UploadFileInfoMetadataDto::RecordingType>& recording
     return types;
 }
 
+// The first line of `input` without its line end.
+std::string firstLineOf(std::istream& input) {
+    std::string line;
+    std::getline(input, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
 // Starts `command` on a fresh main loop and runs the loop until the command is done.
 int runOnMainLoop(
     const std::function<void(const ServiceCommandContext&, ServiceCommandContext::Done)>& command) {
-    auto secretStore = SecretStoreFactory::makeDefault(std::cerr);
+    std::shared_ptr<SecretStore> secretStore = SecretStoreFactory::makeDefault(std::cerr);
     if (!secretStore) {
         return ServiceExitCode::failed;
     }
@@ -41,10 +51,11 @@ int runOnMainLoop(
     {
         auto session = std::make_shared<CurlHttpSession>(
             mainLoop, CurlHttpSession::Configuration{ServerEnvironment::caFile()});
-        auto keychain = std::make_shared<KeychainManager>(std::move(secretStore), std::cout);
+        auto keychain = std::make_shared<KeychainManager>(secretStore, std::cout);
         const ServiceCommandContext context(
-            mainLoop, session, keychain, std::make_shared<fnd::Log>(fnd::Log::Category::network),
-            std::cout, std::cerr, &ServiceCommandContext::openWithXdgOpen);
+            mainLoop, session, keychain, std::make_shared<PendingSignIn>(secretStore),
+            std::make_shared<fnd::Log>(fnd::Log::Category::network), std::cout, std::cerr,
+            &ServiceCommandContext::openWithXdgOpen);
         mainLoop.async([&] {
             command(context, [&](int code) {
                 exitCode = code;
@@ -72,7 +83,10 @@ void addServiceCommands(CLI::App& app, ServiceCommandArguments& arguments) {
         ->check(CLI::PositiveNumber);
     auto* openUrl = app.add_subcommand(
         "open-url", "Finish a sign-in: handle the callback address the browser opens");
-    openUrl->add_option("URL", arguments.url, "The callback address with its session_id")
+    openUrl
+        ->add_option("URL", arguments.url,
+                     "The callback address with its session_id, or - to read it from standard "
+                     "input (an argument is visible to every local user in the process list)")
         ->required();
     app.add_subcommand("whoami", "Print the signed-in user");
     app.add_subcommand("logout", "Sign out of the service");
@@ -105,8 +119,9 @@ std::optional<int> runServiceCommands(const CLI::App& app,
         });
     }
     if (given("open-url")) {
+        const std::string url = arguments.url == "-" ? firstLineOf(std::cin) : arguments.url;
         return runOnMainLoop([&](const auto& context, auto done) {
-            OpenUrlCommand::start(context, arguments.url, std::move(done));
+            OpenUrlCommand::start(context, url, std::move(done));
         });
     }
     if (given("whoami")) {

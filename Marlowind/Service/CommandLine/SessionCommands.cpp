@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "Marlowind/Service/CommandLine/ServiceExitCode.h"
-#include "Marlowind/Service/Session/SessionCallback.h"
+#include "Marlowind/Service/CommandLine/TerminalText.h"
 
 namespace mw {
 namespace {
@@ -36,7 +36,7 @@ std::string WhoamiCommand::describe(const AppUserDto& user) {
     if (!user.lastName.empty()) {
         name += (name.empty() ? "" : " ") + user.lastName;
     }
-    return (name.empty() ? "" : name + " ") + "<" + user.email + ">";
+    return terminalSafe((name.empty() ? "" : name + " ") + "<" + user.email + ">");
 }
 
 void WhoamiCommand::start(const ServiceCommandContext& context, ServiceCommandContext::Done done) {
@@ -67,9 +67,9 @@ void LogoutCommand::start(const ServiceCommandContext& context, ServiceCommandCo
 
 void OpenUrlCommand::start(const ServiceCommandContext& context, const std::string& url,
                            ServiceCommandContext::Done done) {
-    const auto sessionId = SessionCallback::sessionId({url}, context.out());
+    const auto sessionId = context.pendingSignIn()->accept({url}, context.out());
     if (!sessionId) {
-        done(ServiceExitCode::usage);
+        done(ServiceExitCode::notSignedIn);
         return;
     }
     context.authorization()->setSessionId(*sessionId);

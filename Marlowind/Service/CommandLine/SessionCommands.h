@@ -26,7 +26,9 @@ public:
 };
 
 // "open-url URL": the handler of the sign-in callback address, registered for the URL scheme:
-// stores the session identifier it carries and fetches the user.
+// when the address belongs to the sign-in "login" started (see PendingSignIn), stores the
+// session identifier it carries and fetches the user; otherwise refuses it with one line and
+// exits with `notSignedIn`, storing nothing.
 //
 // THREADING CONTRACT: main thread only.
 class OpenUrlCommand {

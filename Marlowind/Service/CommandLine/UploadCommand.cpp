@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Marlowind/Service/CommandLine/ServiceExitCode.h"
+#include "Marlowind/Service/CommandLine/TerminalText.h"
 #include "Marlowind/Service/ServerEnvironment.h"
 #include "Marlowind/Service/Upload/ManifestEntry.h"
 #include "Marlowind/Service/Upload/UploadInfoFactory.h"
@@ -64,11 +65,7 @@ void UploadCommand::begin() {
     }
     service_ = UploadService::make(context_.session(), context_.keychain(), context_.mainLoop(),
                                    context_.networkLog());
-    if (options_.workspaceUid) {
-        create(*options_.workspaceUid);
-    } else {
-        chooseWorkspace();
-    }
+    chooseWorkspace();
 }
 
 void UploadCommand::chooseWorkspace() {
@@ -86,7 +83,23 @@ void UploadCommand::chooseWorkspace() {
                                                 "you have no workspace to upload to"));
                 return;
             }
-            self->create(list->front().uid);
+            const auto& wanted = self->options_.workspaceUid;
+            if (!wanted) {
+                self->create(list->front().uid);
+                return;
+            }
+            // A mistyped or foreign workspace would be refused by create-recording, and that
+            // refusal signs the user out: check it against the user's own list first.
+            const bool known = std::any_of(list->begin(), list->end(),
+                                           [&](const auto& item) { return item.uid == *wanted; });
+            if (!known) {
+                self->done_(self->context_.fail(
+                    ServiceExitCode::usage,
+                    "no workspace " + terminalSafe(*wanted) +
+                        " among yours; you are still signed in (see: marlowind workspaces)"));
+                return;
+            }
+            self->create(*wanted);
         });
 }
 
@@ -148,8 +161,8 @@ void UploadCommand::finish(bool success) {
                             "upload failed; the folder is kept: " + options_.folder.string()));
         return;
     }
-    context_.out() << "uploaded " << info_.files.size() << " files: " << editorAddress()
-                   << std::endl;
+    context_.out() << "uploaded " << info_.files.size()
+                   << " files: " << terminalSafe(editorAddress()) << std::endl;
     done_(ServiceExitCode::success);
 }
 

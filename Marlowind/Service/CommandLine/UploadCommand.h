@@ -17,6 +17,8 @@ namespace mw {
 // "upload DIR [--manifest FILE]": describes the recording folder from its manifest (by default
 // the manifest.json the recording left in DIR), creates the
 // recording in the chosen (or the first) workspace and uploads every file with a progress bar.
+// A chosen workspace must be one of the user's own (checked against the workspace list
+// before anything is created).
 // Succeeds only when the final report is true; the folder is never touched.
 //
 // THREADING CONTRACT: main thread only; the context must outlive the command.

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "Marlowind/Service/CommandLine/ServiceExitCode.h"
+#include "Marlowind/Service/CommandLine/TerminalText.h"
 #include "Marlowind/Service/Upload/UploadService.h"
 
 namespace mw {
@@ -29,7 +30,8 @@ void WorkspacesCommand::start(const ServiceCommandContext& context,
                 return;
             }
             for (const auto& workspace : *list) {
-                context.out() << workspace.uid << '\t' << workspace.name << '\n';
+                context.out() << terminalSafe(workspace.uid) << '\t' << terminalSafe(workspace.name)
+                              << '\n';
             }
             context.out() << std::flush;
             done(ServiceExitCode::success);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,13 +16,16 @@ using HttpHeader = std::pair<std::string, std::string>;
 // What the transport sends: method, absolute address, the request's own headers in order and
 // the body bytes (none for GET and for a POST without parameters). The transport adds only
 // what every request carries (Host, Accept, the matching cookies, the body's length).
+// Copies share the body, which is never changed once made: an 8 MiB chunk sent again by the
+// retry rule is not copied for every attempt.
 //
-// THREADING CONTRACT: plain value; no shared state.
+// THREADING CONTRACT: plain value; the shared body is immutable, so copies may live on any
+// thread.
 struct HttpRequest {
     HttpMethod method = HttpMethod::get;
     Url url;
     std::vector<HttpHeader> headers;
-    std::optional<std::string> body;
+    std::shared_ptr<const std::string> body;
 };
 
 }  // namespace mw

@@ -18,9 +18,11 @@ std::string KeychainManager::serviceName() {
 
 void KeychainManager::setSessionId(const std::optional<std::string>& sessionId) {
     if (sessionId) {
+        store_->store(serviceName(), kSessionHostAccount, kLabel, ServerEnvironment::apiHost());
         store_->store(serviceName(), kSessionIdAccount, kLabel, *sessionId);
     } else {
         store_->remove(serviceName(), kSessionIdAccount);
+        store_->remove(serviceName(), kSessionHostAccount);
     }
 }
 
@@ -59,6 +61,10 @@ std::optional<AppUserDto> KeychainManager::currentUser() const {
 std::optional<HttpCookie> KeychainManager::sessionCookie(const Url& url) const {
     const auto identifier = sessionId();
     if (!identifier) {
+        return std::nullopt;
+    }
+    const std::string authority = url.port().empty() ? url.host() : url.host() + ":" + url.port();
+    if (store_->lookup(serviceName(), kSessionHostAccount) != authority) {
         return std::nullopt;
     }
     return HttpCookie{kCookieName, *identifier, url.host(), url.path(), true};

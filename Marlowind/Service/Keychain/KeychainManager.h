@@ -14,12 +14,18 @@ namespace mw {
 // (or "-stage-session" when MW_SERVER is "stage", decided at every call so that the two server
 // families keep separate items). Store errors are swallowed.
 //
+// A session belongs to the API host it was stored for: `setSessionId` keeps the selected API
+// host (with its port) beside it as "session_host", and the cookie is given only for
+// addresses on that host, so pointing MW_API_HOST elsewhere never sends the stored session
+// there. A session without a recorded host is sent nowhere.
+//
 // THREADING CONTRACT: main thread only.
 class KeychainManager final : public KeychainProtocol {
 public:
     static constexpr const char* kLabel = "Marlowind Recorder access token";
     static constexpr const char* kSessionIdAccount = "session_id";
     static constexpr const char* kCurrentUserAccount = "current_user";
+    static constexpr const char* kSessionHostAccount = "session_host";
     static constexpr const char* kCookieName = "mw.sid";
 
     // `standardOutput` receives the "Encodable Error: " line of a user that cannot be stored.

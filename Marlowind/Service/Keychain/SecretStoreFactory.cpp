@@ -22,7 +22,14 @@ std::unique_ptr<SecretStore> SecretStoreFactory::makeDefault(std::ostream& diagn
             return nullptr;
         }
     }
-    auto file = std::make_unique<FileSecretStore>(FileSecretStore::defaultPath());
+    const std::filesystem::path path = FileSecretStore::defaultPath();
+    if (path.empty()) {
+        diagnostics << "marlowind: no Secret Service is reachable and there is no home folder "
+                       "to keep the session in"
+                    << std::endl;
+        return nullptr;
+    }
+    auto file = std::make_unique<FileSecretStore>(path);
     static bool told = false;
     if (!told && backend != "file") {
         told = true;

@@ -85,6 +85,20 @@ TEST_F(AuthorizationServiceTest, MeStoresTheUserAndSendsTheScopedCookie) {
         (std::vector<HttpCookie>{{"mw.sid", "sid-1", "localhost", "/api/auth/session/me", true}}));
 }
 
+TEST_F(AuthorizationServiceTest, AnOverriddenApiHostNeverReceivesTheStoredSession) {
+    signIn();  // stored for localhost:9443
+    environment.set("MW_API_HOST", "collector.example:443");
+    std::optional<std::optional<AppUserDto>> received;
+    service->me([&](const std::optional<AppUserDto>& user) { received = user; });
+    loop.runUntilIdle();
+    ASSERT_TRUE(received);
+    EXPECT_FALSE(*received);
+    EXPECT_TRUE(session->sent().empty())
+        << "the session went to " << session->sent()[0].request.url.string();
+    EXPECT_TRUE(session->cookieStore().cookies().empty());
+    EXPECT_EQ(keychain->sessionId(), "sid-1") << "the session stays for its own host";
+}
+
 struct MeFailureCase {
     const char* name;
     FakeHttpSession::Answer answer;
@@ -155,7 +169,8 @@ TEST_F(AuthorizationServiceTest, AFailedLogoutKeepsTheItemsButTellsTheListener) 
     service->logout([&](const std::optional<AppUserDto>&) { ++completions; });
     loop.runUntilIdle();
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(store->items().size(), 2u);
+    EXPECT_EQ(keychain->sessionId(), "sid-1");
+    EXPECT_EQ(keychain->currentUser(), AppUserDto{});
     EXPECT_EQ(heard, (std::vector<std::optional<AppUserDto>>{std::nullopt}));
 }
 
@@ -179,7 +194,9 @@ TEST_F(AuthorizationServiceTest, AnAnswerAfterTheServiceIsGoneOnlyReachesTheCall
     service.reset();
     loop.runUntilIdle();
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(store->items().size(), 2u);  // nobody signed the user out
+    // Nobody signed the user out.
+    EXPECT_EQ(keychain->sessionId(), "sid-1");
+    EXPECT_EQ(keychain->currentUser(), AppUserDto{});
     EXPECT_TRUE(heard.empty());
 }
 

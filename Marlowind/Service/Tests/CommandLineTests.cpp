@@ -15,6 +15,8 @@
 #include "Marlowind/Service/CommandLine/LoginCommand.h"
 #include "Marlowind/Service/CommandLine/ServiceCommands.h"
 #include "Marlowind/Service/CommandLine/ServiceExitCode.h"
+#include "Marlowind/Service/CommandLine/SessionCommands.h"
+#include "Marlowind/Service/CommandLine/WorkspacesCommand.h"
 #include "Marlowind/Service/Keychain/InMemorySecretStore.h"
 #include "Marlowind/Service/Keychain/KeychainManager.h"
 #include "Marlowind/Service/Tests/Support/FakeHttpSession.h"
@@ -98,13 +100,15 @@ protected:
     std::shared_ptr<test::FakeHttpSession> session = std::make_shared<test::FakeHttpSession>(loop);
     std::ostringstream out;
     std::ostringstream err;
-    std::shared_ptr<KeychainManager> keychain =
-        std::make_shared<KeychainManager>(std::make_shared<InMemorySecretStore>(), out);
+    std::shared_ptr<InMemorySecretStore> store = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<KeychainManager> keychain = std::make_shared<KeychainManager>(store, out);
+    std::shared_ptr<PendingSignIn> pendingSignIn = std::make_shared<PendingSignIn>(store);
     std::vector<std::string> opened;
     ServiceCommandContext context{
         loop,
         session,
         keychain,
+        pendingSignIn,
         std::make_shared<fnd::Log>(fnd::Log::Category::network,
                                    std::make_shared<fnd::MemoryLogSink>()),
         out,
@@ -119,11 +123,23 @@ protected:
 TEST_F(LoginCommandTest, OpensTheSignInPageAndWaitsForTheCallbackToStoreASession) {
     LoginCommand::start(context, 30, [this](int code) { exitCode = code; });
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_NE(opened[0].find("/auth/login?action=recorder"), std::string::npos);
+    const std::string prefix = "https://app.marlowind.com/auth/login?action=recorder&state=";
+    ASSERT_EQ(opened[0].rfind(prefix, 0), 0u) << opened[0];
+    EXPECT_NE(err.str().find("  marlowind open-url -\n"), std::string::npos) << err.str();
     loop.advance(5);
     EXPECT_FALSE(exitCode);
     EXPECT_TRUE(session->sent().empty()) << "nothing is asked before a session is stored";
-    keychain->setSessionId(std::string("sid"));  // what "open-url" does in its own process
+    // A session stored by anything but the callback of this sign-in does not end the wait.
+    keychain->setSessionId(std::string("older"));
+    loop.advance(2);
+    EXPECT_FALSE(exitCode);
+    // What "open-url" does in its own process with the address the browser opens.
+    std::ostringstream callbackOut;
+    const auto sessionId = PendingSignIn(store).accept(
+        {"marlowind://auth/callback?session_id=sid&state=" + opened[0].substr(prefix.size())},
+        callbackOut);
+    ASSERT_EQ(sessionId, "sid") << callbackOut.str();
+    keychain->setSessionId(sessionId);
     loop.advance(1);
     ASSERT_EQ(exitCode, ServiceExitCode::success);
     EXPECT_EQ(out.str(), "Demo User <demo@marlowind.local>\n");
@@ -137,6 +153,37 @@ TEST_F(LoginCommandTest, GivesUpAfterItsTimeOut) {
     loop.advance(1);
     EXPECT_EQ(exitCode, ServiceExitCode::notSignedIn);
     EXPECT_NE(err.str().find("marlowind: the sign-in did not finish in time"), std::string::npos);
+    EXPECT_FALSE(pendingSignIn->isPending()) << "a sign-in given up is no longer pending";
+}
+
+// The same commands on the scripted transport.
+class FakeServiceCommandTest : public LoginCommandTest {};
+
+// Names come from the service: a hostile one must not drive the user's terminal.
+TEST_F(FakeServiceCommandTest, WorkspaceAndUserNamesLoseTerminalControlCharacters) {
+    session->setResponder([](const HttpRequest& request) {
+        if (request.url.path() == "/api/workspace/recorder") {
+            return test::FakeHttpSession::status(
+                200,
+                "[{\"uid\":\"w\\u001b]8;;x\",\"name\":\"Team\\u001b[2J\\r\\u0007 "
+                "\\u009b31m\u00e9t\u00e9\\u007f\"}]");
+        }
+        return test::FakeHttpSession::status(
+            200, R"({"email":"e\u001b[1Am@x","currentWorkspaceRole":"owner",)"
+                 R"("currentWorkspaceUid":"w","isOnboardingCompleted":true,"uid":"u",)"
+                 R"("isEmailVerified":true,"firstName":"Ev\u009bil","lastName":"\tUser"})");
+    });
+    keychain->setSessionId(std::string("sid"));
+    WorkspacesCommand::start(context, [this](int code) { exitCode = code; });
+    loop.runUntilIdle();
+    ASSERT_EQ(exitCode, ServiceExitCode::success) << err.str();
+    EXPECT_EQ(out.str(), "w]8;;x\tTeam[2J 31m\u00e9t\u00e9\n");
+    out.str("");
+    exitCode.reset();
+    WhoamiCommand::start(context, [this](int code) { exitCode = code; });
+    loop.runUntilIdle();
+    ASSERT_EQ(exitCode, ServiceExitCode::success) << err.str();
+    EXPECT_EQ(out.str(), "Evil User <e[1Am@x>\n");
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "Marlowind/Service/Keychain/FileSecretStore.h"
@@ -40,8 +42,10 @@ TEST_F(KeychainManagerTest, KeepsBothItemsUnderTheSessionServiceWithTheirLabel) 
     keychain.setSessionId("sid-1");
     keychain.setCurrentUser(sampleUser());
     const auto& items = store->items();
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     const auto session = items.at({"com.marlowind.recorder-session", "session_id"});
+    EXPECT_EQ(items.at({"com.marlowind.recorder-session", "session_host"}).secret,
+              "api.marlowind.com");
     EXPECT_EQ(session.secret, "sid-1");
     EXPECT_EQ(session.label, "Marlowind Recorder access token");
     const auto user = items.at({"com.marlowind.recorder-session", "current_user"});
@@ -67,12 +71,36 @@ TEST_F(KeychainManagerTest, StageItemsAreSeparateFromProductionItems) {
 }
 
 TEST_F(KeychainManagerTest, TheCookieIsScopedToTheExactHostAndPathAndSecure) {
+    environment.set("MW_API_HOST", "localhost:9443");
     const auto url = Url::parse("https://localhost:9443/api/auth/session/me");
     EXPECT_FALSE(keychain.sessionCookie(*url));
     keychain.setSessionId("sid-2");
     const auto cookie = keychain.sessionCookie(*url);
     ASSERT_TRUE(cookie);
     EXPECT_EQ(*cookie, (HttpCookie{"mw.sid", "sid-2", "localhost", "/api/auth/session/me", true}));
+}
+
+// MW_API_HOST pointed elsewhere after signing in (by a script, a shell profile, another
+// program) must not carry the stored production session to that host.
+TEST_F(KeychainManagerTest, TheSessionIsGivenOnlyForTheHostItWasStoredFor) {
+    environment.set("MW_API_HOST", std::nullopt);
+    keychain.setSessionId("production-sid");
+    const struct {
+        const char* url;
+        bool cookie;
+    } cases[] = {
+        {"https://api.marlowind.com/api/auth/session/me", true},
+        {"https://evil.example/api/auth/session/me", false},
+        {"https://api.marlowind.com:8443/api/auth/session/me", false},
+        {"https://api.marlowind.com.evil.example/api/auth/session/me", false},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(keychain.sessionCookie(*Url::parse(item.url)).has_value(), item.cookie)
+            << item.url;
+    }
+    // A session stored before hosts were recorded goes nowhere.
+    store->remove("com.marlowind.recorder-session", "session_host");
+    EXPECT_FALSE(keychain.sessionCookie(*Url::parse(cases[0].url)));
 }
 
 TEST_F(KeychainManagerTest, AUserThatCannotBeEncodedIsNotStored) {
@@ -127,12 +155,120 @@ TEST_F(FileSecretStoreTest, KeepsItemsInAPrivateFileThatOtherWritersShare) {
 
 TEST_F(FileSecretStoreTest, AnUnreadableFileCountsAsEmpty) {
     const auto path = directory / "keychain.json";
-    std::filesystem::create_directories(directory);
+    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
     std::ofstream(path) << "{not json";
+    ::chmod(path.c_str(), 0600);
     FileSecretStore store(path);
     EXPECT_EQ(store.lookup("svc", "session_id"), std::nullopt);
     EXPECT_TRUE(store.store("svc", "session_id", "label", "sid"));
     EXPECT_EQ(store.lookup("svc", "session_id"), "sid");
+}
+
+// What another local user (or a program running as this one by mistake) may have put in the
+// store's place; none of it is read, and no secret is written through it.
+TEST_F(FileSecretStoreTest, AFolderOrFileThatIsNotPrivateIsNeitherReadNorWritten) {
+    const auto elsewhere = directory / "elsewhere";
+    const auto plantedItems = R"({"svc":{"session_id":{"label":"l","secret":"planted"}}})";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> plant;
+    };
+    const Case cases[] = {
+        {"the folder is a link to another folder",
+         [&](const std::filesystem::path& folder) {
+             std::filesystem::create_directories(elsewhere);
+             ::chmod(elsewhere.c_str(), 0700);
+             std::ofstream(elsewhere / "keychain.json") << plantedItems;
+             ::chmod((elsewhere / "keychain.json").c_str(), 0600);
+             std::filesystem::create_directory_symlink(elsewhere, folder);
+         }},
+        {"the folder is open to others",
+         [&](const std::filesystem::path& folder) {
+             ::mkdir(folder.c_str(), 0755);
+             ::chmod(folder.c_str(), 0755);
+             std::ofstream(folder / "keychain.json") << plantedItems;
+             ::chmod((folder / "keychain.json").c_str(), 0600);
+         }},
+        {"the file is readable by others",
+         [&](const std::filesystem::path& folder) {
+             ::mkdir(folder.c_str(), 0700);
+             std::ofstream(folder / "keychain.json") << plantedItems;
+             ::chmod((folder / "keychain.json").c_str(), 0644);
+         }},
+        {"the file is a link",
+         [&](const std::filesystem::path& folder) {
+             ::mkdir(folder.c_str(), 0700);
+             std::filesystem::create_directories(elsewhere);
+             std::ofstream(elsewhere / "keychain.json") << plantedItems;
+             ::chmod((elsewhere / "keychain.json").c_str(), 0600);
+             std::filesystem::create_symlink(elsewhere / "keychain.json", folder / "keychain.json");
+         }},
+    };
+    for (const Case& item : cases) {
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        const auto folder = directory / "marlowind";
+        item.plant(folder);
+        FileSecretStore store(folder / "keychain.json");
+        EXPECT_EQ(store.lookup("svc", "session_id"), std::nullopt) << item.name;
+        EXPECT_FALSE(store.store("svc", "session_id", "label", "my-secret")) << item.name;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+            if (entry.is_regular_file()) {
+                std::ifstream file(entry.path());
+                std::stringstream text;
+                text << file.rdbuf();
+                EXPECT_EQ(text.str().find("my-secret"), std::string::npos)
+                    << item.name << ": " << entry.path();
+            }
+        }
+    }
+}
+
+TEST_F(FileSecretStoreTest, AFolderOfAnotherOwnerIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a folder away needs root";
+    }
+    const auto folder = directory / "marlowind";
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    FileSecretStore store(folder / "keychain.json");
+    EXPECT_FALSE(store.store("svc", "session_id", "label", "sid"));
+    EXPECT_EQ(store.lookup("svc", "session_id"), std::nullopt);
+}
+
+TEST_F(FileSecretStoreTest, ALeftOverTemporaryLinkIsReplacedNotFollowed) {
+    const auto folder = directory / "marlowind";
+    const auto victim = directory / "victim";
+    std::filesystem::create_directories(directory);
+    std::ofstream(victim) << "untouched";
+    ::mkdir(folder.c_str(), 0700);
+    std::filesystem::create_symlink(victim, folder / "keychain.json.tmp");
+    FileSecretStore store(folder / "keychain.json");
+    ASSERT_TRUE(store.store("svc", "session_id", "label", "sid"));
+    EXPECT_EQ(store.lookup("svc", "session_id"), "sid");
+    std::ifstream file(victim);
+    std::string text;
+    std::getline(file, text);
+    EXPECT_EQ(text, "untouched");
+    struct stat status {};
+    ASSERT_EQ(::lstat((folder / "keychain.json").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+TEST(FileSecretStorePath, NeverFallsBackToASharedFolder) {
+    ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", std::nullopt);
+    environment.set("HOME", std::nullopt);
+    const std::filesystem::path path = FileSecretStore::defaultPath();
+    // The user database names the home folder when the environment does not.
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(path.is_absolute()) << path;
+    EXPECT_NE(path.string().rfind(std::filesystem::temp_directory_path().string(), 0), 0u) << path;
+    EXPECT_NE(path.string().rfind("/tmp/", 0), 0u) << path;
+    EXPECT_EQ(path.filename(), "keychain.json");
+    EXPECT_EQ(path.parent_path().parent_path().filename(), "share") << path;
 }
 
 TEST(FileSecretStorePath, FollowsTheXdgDataFolder) {

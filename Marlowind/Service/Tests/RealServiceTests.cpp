@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -25,6 +26,7 @@
 #include "Marlowind/Service/Keychain/InMemorySecretStore.h"
 #include "Marlowind/Service/Keychain/KeychainManager.h"
 #include "Marlowind/Service/Session/AuthorizationService.h"
+#include "Marlowind/Service/Session/PendingSignIn.h"
 #include "Marlowind/Service/Session/SessionCallback.h"
 #include "Marlowind/Service/Tests/Support/RandomBytes.h"
 #include "Marlowind/Service/Tests/Support/ReferenceServiceProcess.h"
@@ -276,7 +278,7 @@ TEST_F(RealServiceTest, AWorkspaceListArrivesWithTheDemoWorkspace) {
 
 TEST_F(RealServiceTest, AConnectionRefusedIsUnknownAndSignsOut) {
     signIn();
-    environment.set("MW_API_HOST", "localhost:" + std::to_string(test::closedLoopbackPort()));
+    service.reset();  // its port refuses connections now
     EXPECT_FALSE(me());
     EXPECT_EQ(authorization->lastError(), NetworkError::unknown);
     EXPECT_FALSE(keychain->sessionId());
@@ -317,7 +319,8 @@ TEST_F(RealServiceTest, LogoutWithAnEmptyAnswerSignsOutAndAFailedOneKeepsTheItem
             done();
         });
     });
-    EXPECT_EQ(store->items().size(), 2u);
+    EXPECT_TRUE(keychain->sessionId());
+    EXPECT_EQ(keychain->currentUser(), AppUserDto{});
     EXPECT_EQ(heard, (std::vector<std::optional<AppUserDto>>{std::nullopt}));
 
     service->setFaults(R"({"faults":[{"endpoint":"logout","body":"empty","apply":"after"}]})");
@@ -341,7 +344,7 @@ TEST_F(RealServiceTest, LogoutWithoutASessionNeverCompletes) {
     // A full round trip later, it still has not completed (nor told the listener).
     runUntilDone([&](auto done) {
         const auto url = Url::parse("https://" + service->host() + "/auth/login");
-        session->send(HttpRequest{HttpMethod::get, *url, {}, std::nullopt},
+        session->send(HttpRequest{HttpMethod::get, *url, {}, nullptr},
                       [done](const DataResponse&) { done(); }, {});
     });
     EXPECT_FALSE(completed);
@@ -349,10 +352,11 @@ TEST_F(RealServiceTest, LogoutWithoutASessionNeverCompletes) {
 }
 
 TEST_F(RealServiceTest, StageHasItsOwnHostAndItems) {
+    // A production session of a production host where nothing listens.
+    environment.set("MW_API_HOST", "localhost:" + std::to_string(test::closedLoopbackPort()));
     keychain->setSessionId(std::string("production-session"));
     environment.set("MW_SERVER", "stage");
     environment.set("MW_STAGE_API_HOST", service->host());
-    environment.set("MW_API_HOST", "localhost:" + std::to_string(test::closedLoopbackPort()));
     signIn();
     EXPECT_TRUE(me());
     EXPECT_TRUE(store->items().count({"com.marlowind.recorder-stage-session", "session_id"}));
@@ -473,7 +477,7 @@ protected:
     int run(const std::function<void(const ServiceCommandContext&, ServiceCommandContext::Done)>&
                 command) {
         const ServiceCommandContext context(
-            loop, session, keychain,
+            loop, session, keychain, pendingSignIn,
             std::make_shared<fnd::Log>(fnd::Log::Category::network, logSink), commandOut,
             commandErr, [](const std::string&) { return false; });
         int exitCode = -1;
@@ -488,12 +492,21 @@ protected:
         return exitCode;
     }
 
+    // Starts a sign-in as "login" does and returns the `state` its page address carries.
+    std::string beginSignIn() {
+        const auto address = pendingSignIn->begin();
+        EXPECT_TRUE(address);
+        const std::string marker = "&state=";
+        return address ? address->substr(address->find(marker) + marker.size()) : "";
+    }
+
+    std::shared_ptr<PendingSignIn> pendingSignIn = std::make_shared<PendingSignIn>(store);
     std::ostringstream commandOut;
     std::ostringstream commandErr;
 };
 
 TEST_F(RealCommandTest, OpenUrlStoresTheSessionAndWhoamiAndWorkspacesUseIt) {
-    const std::string callback = service->signInCallbackAddress();
+    const std::string callback = service->signInCallbackAddress(beginSignIn());
     EXPECT_EQ(run([&](const auto& context, auto done) {
                   OpenUrlCommand::start(context, callback, done);
               }),
@@ -504,6 +517,81 @@ TEST_F(RealCommandTest, OpenUrlStoresTheSessionAndWhoamiAndWorkspacesUseIt) {
     EXPECT_EQ(run(&LogoutCommand::start), ServiceExitCode::success);
     EXPECT_EQ(run(&WhoamiCommand::start), ServiceExitCode::notSignedIn);
     EXPECT_EQ(commandErr.str(), "marlowind: not signed in (run: marlowind login)\n");
+}
+
+// Another page (or another user of the service) opens the callback address with a session of
+// its own: the recordings would go to the attacker's workspace.
+TEST_F(RealCommandTest, ACallbackThisApplicationDidNotAskForIsRefused) {
+    struct Case {
+        const char* name;
+        bool signInStarted;
+        std::string state;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"no sign-in started", false, "", PendingSignIn::kNotPendingMessage},
+        {"the attacker's own state", true, "0123456789abcdef0123456789abcdef",
+         PendingSignIn::kWrongStateMessage},
+        {"no state", true, "", PendingSignIn::kWrongStateMessage},
+    };
+    for (const Case& attack : cases) {
+        keychain->setSessionId(std::nullopt);
+        pendingSignIn->cancel();
+        if (attack.signInStarted) {
+            beginSignIn();
+        }
+        commandOut.str("");
+        const std::string callback = service->signInCallbackAddress(attack.state);
+        EXPECT_EQ(run([&](const auto& context, auto done) {
+                      OpenUrlCommand::start(context, callback, done);
+                  }),
+                  ServiceExitCode::notSignedIn)
+            << attack.name;
+        EXPECT_EQ(commandOut.str(), std::string(attack.printed) + "\n") << attack.name;
+        EXPECT_EQ(keychain->sessionId(), std::nullopt) << attack.name;
+        EXPECT_EQ(attack.signInStarted, pendingSignIn->isPending()) << attack.name;
+    }
+}
+
+TEST_F(RealCommandTest, TheServiceHandsTheStateBackAndTheCallbackIsTakenOnce) {
+    const std::string state = beginSignIn();
+    const std::string callback = service->signInCallbackAddress(state);
+    EXPECT_NE(callback.find("&state=" + state), std::string::npos) << callback;
+    EXPECT_EQ(run([&](const auto& context, auto done) {
+                  OpenUrlCommand::start(context, callback, done);
+              }),
+              ServiceExitCode::success);
+    const auto stored = keychain->sessionId();
+    ASSERT_TRUE(stored);
+    keychain->setSessionId(std::nullopt);
+    commandOut.str("");
+    EXPECT_EQ(run([&](const auto& context, auto done) {
+                  OpenUrlCommand::start(context, callback, done);
+              }),
+              ServiceExitCode::notSignedIn);
+    EXPECT_EQ(commandOut.str(), std::string(PendingSignIn::kNotPendingMessage) + "\n");
+    EXPECT_EQ(keychain->sessionId(), std::nullopt);
+}
+
+// A mistyped or foreign workspace: the service refuses create-recording with 403, and that
+// refusal would sign the user out.
+TEST_F(RealCommandTest, UploadToAWorkspaceNotOfTheUsersIsRefusedAndKeepsTheSession) {
+    signIn();
+    std::ofstream(root / "recording" / "capture.mp4") << "video";
+    std::ofstream(root / "manifest.json")
+        << R"([{"filename":"capture.mp4","filesize":5,"type":"video"}])";
+    UploadCommand::Options options;
+    options.folder = root / "recording";
+    options.manifest = root / "manifest.json";
+    options.workspaceUid = "ws-typo";
+    EXPECT_EQ(
+        run([&](const auto& context, auto done) { UploadCommand::start(context, options, done); }),
+        ServiceExitCode::usage);
+    EXPECT_EQ(commandErr.str(),
+              "marlowind: no workspace ws-typo among yours; you are still signed in (see: "
+              "marlowind workspaces)\n");
+    EXPECT_TRUE(keychain->sessionId());
+    EXPECT_EQ(run(&WhoamiCommand::start), ServiceExitCode::success) << commandErr.str();
 }
 
 TEST_F(RealCommandTest, UploadSucceedsOnlyWhenEveryFileArrived) {
@@ -527,6 +615,18 @@ TEST_F(RealCommandTest, UploadSucceedsOnlyWhenEveryFileArrived) {
               0u)
         << commandOut.str();
     EXPECT_TRUE(std::filesystem::exists(root / "recording" / "capture.mp4"));
+    // The upload addresses the service handed out end in their token: none is in the log.
+    bool loggedAnAddress = false;
+    for (const std::string& message : logSink->messages()) {
+        const std::size_t at = message.find("/api/upload/");
+        if (at == std::string::npos) {
+            continue;
+        }
+        loggedAnAddress = true;
+        const std::size_t tokenStart = message.find('/', at + 12) + 1;
+        EXPECT_EQ(message.substr(tokenStart), "…") << message;
+    }
+    EXPECT_TRUE(loggedAnAddress);
 
     service->setFaults(R"({"faults":[{"endpoint":"upload","status":500}]})");
     commandErr.str("");
@@ -580,7 +680,16 @@ TEST_F(RealCommandTest, TheCommandLineSignsInAndUploadsWithTheFileKeychain) {
         return runServiceCommands(app, arguments);
     };
     testing::internal::CaptureStdout();
-    EXPECT_EQ(runLine({"open-url", service->signInCallbackAddress()}), ServiceExitCode::success);
+    // "login" starts the sign-in; the callback comes on standard input, out of the process list.
+    const auto address =
+        PendingSignIn(std::make_shared<FileSecretStore>(FileSecretStore::defaultPath())).begin();
+    ASSERT_TRUE(address);
+    std::istringstream callbackInput(
+        service->signInCallbackAddress(address->substr(address->find("&state=") + 7)) + "\n");
+    std::streambuf* const standardInput = std::cin.rdbuf(callbackInput.rdbuf());
+    const auto openUrlCode = runLine({"open-url", "-"});
+    std::cin.rdbuf(standardInput);
+    EXPECT_EQ(openUrlCode, ServiceExitCode::success);
     EXPECT_EQ(runLine({"upload", (root / "recording").string(), "--manifest",
                        (root / "manifest.json").string(), "--title", "CLI"}),
               ServiceExitCode::success);

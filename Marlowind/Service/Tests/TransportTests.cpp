@@ -6,11 +6,20 @@
 #include <algorithm>
 #include <sstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "Foundation/Concurrency/RealMainLoop.h"
+#include "Foundation/Concurrency/VirtualMainLoop.h"
+#include "Foundation/System/FileDescriptor.h"
 #include "Marlowind/Service/CommandLine/ProgressBar.h"
 #include "Marlowind/Service/Http/curl/CurlCookieStore.h"
 #include "Marlowind/Service/Http/curl/CurlHttpSession.h"
 #include "Marlowind/Service/Tests/Support/ReferenceServiceProcess.h"
+#include "Tests/Support/Waiting.h"
 
 namespace mw {
 namespace {
@@ -36,7 +45,15 @@ TEST(CurlCookieStore, RefusesTextThatWouldBreakOrInjectACookie) {
     EXPECT_FALSE(store.setCookie({"mw.sid", "a;b", "localhost", "/", true}));
     EXPECT_FALSE(store.setCookie({"", "a", "localhost", "/", true}));
     EXPECT_FALSE(store.setCookie({"mw.sid", "a", "local host", "/", true}));
+    // A leading dot would send the session to every host below the domain; "#" starts a
+    // comment line, which would drop the cookie.
+    EXPECT_FALSE(store.setCookie({"mw.sid", "a", ".marlowind.com", "/", true}));
+    EXPECT_FALSE(store.setCookie({"mw.sid", "a", "#HttpOnly_localhost", "/", true}));
+    EXPECT_FALSE(store.setCookie({"mw.sid", "a", "localhost", "api/auth", true}));
     EXPECT_TRUE(store.cookies().empty());
+    EXPECT_TRUE(store.setCookie({"mw.sid", "a", "[::1]", "/api/auth/session/me", true}));
+    EXPECT_EQ(store.cookies(),
+              (std::vector<HttpCookie>{{"mw.sid", "a", "[::1]", "/api/auth/session/me", true}}));
 }
 
 TEST(CurlHttpSession, SpeaksHttpsOnly) {
@@ -46,7 +63,7 @@ TEST(CurlHttpSession, SpeaksHttpsOnly) {
                                 "/api/auth/session/me");
     std::optional<DataResponse> answer;
     loop.async([&] {
-        session.send(HttpRequest{HttpMethod::get, *url, {}, std::nullopt},
+        session.send(HttpRequest{HttpMethod::get, *url, {}, nullptr},
                      [&](const DataResponse& response) {
                          answer = response;
                          loop.quit();
@@ -57,6 +74,65 @@ TEST(CurlHttpSession, SpeaksHttpsOnly) {
     ASSERT_TRUE(answer && answer->error);
     EXPECT_NE(answer->error->find("Unsupported protocol"), std::string::npos) << *answer->error;
     EXPECT_FALSE(answer->response);
+}
+
+// A loopback port that takes connections (the kernel completes them) and never answers.
+struct SilentListener {
+    fnd::FileDescriptor fd{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    int port = 0;
+    SilentListener() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd.get(), 4);
+        socklen_t length = sizeof address;
+        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    bool hasConnection() const {
+        pollfd entry{fd.get(), POLLIN, 0};
+        return ::poll(&entry, 1, 0) == 1;
+    }
+};
+
+TEST(CurlHttpSession, DestroyingItCompletesARequestUnderWayWithACancelledError) {
+    SilentListener listener;
+    fnd::VirtualMainLoop loop;
+    auto session = std::make_unique<CurlHttpSession>(loop, CurlHttpSession::Configuration{});
+    std::vector<DataResponse> answers;
+    session->send(HttpRequest{HttpMethod::get,
+                              *Url::parse("https://127.0.0.1:" + std::to_string(listener.port) +
+                                          "/api/auth/session/me"),
+                              {},
+                              nullptr},
+                  [&](const DataResponse& response) { answers.push_back(response); }, {});
+    ASSERT_TRUE(testsupport::waitFor([&] { return listener.hasConnection(); }))
+        << "the request never reached the listener";
+    session.reset();
+    ASSERT_EQ(answers.size(), 1u) << "the request was left without an answer";
+    EXPECT_EQ(answers[0].error, std::string(CurlHttpSession::kCancelledError));
+    EXPECT_FALSE(answers[0].response);
+    loop.runUntilIdle();
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST(CurlHttpSession, NoHandlerRunsAfterItIsDestroyed) {
+    fnd::VirtualMainLoop loop;
+    auto session = std::make_unique<CurlHttpSession>(loop, CurlHttpSession::Configuration{});
+    bool called = false;
+    session->send(
+        HttpRequest{HttpMethod::get,
+                    *Url::parse("https://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) +
+                                "/api/auth/session/me"),
+                    {},
+                    nullptr},
+        [&](const DataResponse&) { called = true; }, {});
+    // The refused connection's answer waits on the main loop.
+    ASSERT_TRUE(testsupport::waitFor([&] { return loop.pendingCount() > 0; }));
+    session.reset();
+    loop.runUntilIdle();
+    EXPECT_FALSE(called);
 }
 
 TEST(ProgressBar, RedrawsOneLineOnATerminalAndWritesTenthsElsewhere) {

@@ -20,6 +20,7 @@
 #include "Marlowind/Service/Tests/Support/RandomBytes.h"
 #include "Marlowind/Service/Tests/Support/ScopedEnvironment.h"
 #include "Marlowind/Service/Upload/ChunkPlan.h"
+#include "Marlowind/Service/Upload/LogText.h"
 #include "Marlowind/Service/Upload/UploadService.h"
 
 namespace mw {
@@ -138,7 +139,8 @@ TEST_F(UploadServiceTest, ChunksGoOutInOrderWithTheirHeadersHalfASecondApart) {
         EXPECT_EQ(request.headers[0].second, expected[index].length);
         EXPECT_EQ(request.headers[1].first, "Content-Range");
         EXPECT_EQ(request.headers[1].second, expected[index].range);
-        EXPECT_TRUE(request.body == expected[index].body) << "chunk " << index;
+        ASSERT_TRUE(request.body) << "chunk " << index;
+        EXPECT_TRUE(*request.body == expected[index].body) << "chunk " << index;
         EXPECT_EQ(sent[index].cookie, "") << "upload addresses carry no session cookie";
         EXPECT_DOUBLE_EQ(sent[index].sentAtSeconds, 0.5 * static_cast<double>(index));
     }
@@ -201,6 +203,8 @@ TEST_F(UploadServiceTest, AChunkRefusedFourTimesFailsTheFileEvenIfTheLastChunkPa
     for (std::size_t attempt = 0; attempt < 4; ++attempt) {
         EXPECT_EQ(header(sent[attempt].request, "Content-Range"), "bytes 0-8388607/8388618");
         EXPECT_DOUBLE_EQ(sent[attempt].sentAtSeconds, 0.0) << "retries go out at once";
+        // Every attempt sends the same 8 MiB, read once, not a copy of its own.
+        EXPECT_EQ(sent[attempt].request.body.get(), sent[0].request.body.get());
     }
     EXPECT_EQ(header(sent[4].request, "Content-Range"), "bytes 8388608-8388617/8388618");
     EXPECT_EQ(completions, (std::vector<bool>{false}));
@@ -282,7 +286,8 @@ TEST_F(UploadServiceTest, TheQuotedLogLinesTellTheStory) {
     addFile("a.bin", 10);
     startUpload();
     ASSERT_TRUE(finish());
-    const std::string url = "https://localhost:9443/api/upload/rec/a.bin";
+    // The last segment of an upload address is its secret token: it stays out of the log.
+    const std::string url = "https://localhost:9443/api/upload/rec/…";
     EXPECT_EQ(logSink->messages(), (std::vector<std::string>{
                                        R"(preparing files upload ["a.bin"])",
                                        "prepared a.bin to upload to url: " + url,
@@ -295,6 +300,22 @@ TEST_F(UploadServiceTest, TheQuotedLogLinesTellTheStory) {
                                    }));
     for (const auto& entry : logSink->entries()) {
         EXPECT_EQ(entry.category, "network");
+    }
+}
+
+TEST(UploadLogText, AnUploadAddressLosesItsTokenQueryAndFragment) {
+    const struct {
+        const char* address;
+        const char* logged;
+    } cases[] = {
+        {"https://api.example/api/upload/rec-1/tok3n", "https://api.example/api/upload/rec-1/…"},
+        {"https://api.example/upload?token=s3cret#frag", "https://api.example/…"},
+        {"https://api.example:8443/u/tok3n/", "https://api.example:8443/u/tok3n/…"},
+        {"https://api.example", "https://api.example"},
+        {"https://api.example?sig=s3cret", "https://api.example…"},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(redactedUploadAddress(item.address), item.logged) << item.address;
     }
 }
 
@@ -361,7 +382,7 @@ TEST_F(UploadServiceTest, WorkspacesWithoutASessionAreAnEmptyListWithoutARequest
     });
     loop.runUntilIdle();
     EXPECT_TRUE(called);
-    EXPECT_EQ(store->items().size(), 1u) << "a failed workspace list keeps the session";
+    EXPECT_EQ(keychain->sessionId(), "sid") << "a failed workspace list keeps the session";
 }
 
 }  // namespace

@@ -34,4 +34,15 @@ std::string describeDouble(double value) {
     return text;
 }
 
+std::string redactedUploadAddress(const std::string& address) {
+    std::string text = address.substr(0, address.find_first_of("?#"));
+    const std::size_t schemeEnd = text.find("://");
+    const std::size_t pathStart =
+        text.find('/', schemeEnd == std::string::npos ? 0 : schemeEnd + 3);
+    if (pathStart == std::string::npos) {
+        return text + (text.size() < address.size() ? "…" : "");
+    }
+    return text.substr(0, text.rfind('/') + 1) + "…";
+}
+
 }  // namespace mw

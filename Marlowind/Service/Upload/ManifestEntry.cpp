@@ -78,12 +78,16 @@ std::vector<ManifestEntry> ManifestEntry::readFile(const std::filesystem::path& 
     }
     std::stringstream text;
     text << input.rdbuf();
-    const std::string name = "the manifest " + path.string();
+    return parse(text.str(), path.string());
+}
+
+std::vector<ManifestEntry> ManifestEntry::parse(std::string_view text, const std::string& source) {
+    const std::string name = "the manifest " + source;
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(text.str());
+        json = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& error) {
-        throw std::runtime_error(name + " is not JSON " + placeOf(text.str(), error.byte));
+        throw std::runtime_error(name + " is not JSON " + placeOf(std::string(text), error.byte));
     }
     if (!json.is_array()) {
         throw std::runtime_error(name + " is not a JSON array of file entries");

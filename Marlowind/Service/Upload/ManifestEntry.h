@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mw {
@@ -41,6 +42,8 @@ struct ManifestEntry {
     // naming the file and what is wrong (not JSON, with the line and column; not an array; an
     // entry that is no file entry, has an unknown type or a file name with a folder part).
     static std::vector<ManifestEntry> readFile(const std::filesystem::path& path);
+    // The same for the manifest's text; `source` names it in the messages.
+    static std::vector<ManifestEntry> parse(std::string_view text, const std::string& source);
 };
 
 // Throws nlohmann::json::exception when a required key is missing or a value mistyped.

@@ -210,7 +210,8 @@ void UploadService::uploadFiles(const std::filesystem::path& folder, const Uploa
             uploadResult_[file.filename] = false;
             continue;
         }
-        logger_->info("prepared " + file.filename + " to upload to url: " + entry->uploadUrl);
+        logger_->info("prepared " + file.filename +
+                      " to upload to url: " + redactedUploadAddress(entry->uploadUrl));
         auto fileUpload =
             std::make_shared<FileUpload>(mainLoop_, file.filename, folder / file.filename, *address,
                                          entry->uploadUrl, file.filesize);
@@ -263,7 +264,8 @@ void UploadService::startFileUpload(const std::shared_ptr<UploadRun>& run,
         file->onResult(false);
         return;
     }
-    logger_->info("finishing upload " + file->name + " to url: " + file->addressText);
+    logger_->info("finishing upload " + file->name +
+                  " to url: " + redactedUploadAddress(file->addressText));
     isUploadedSuccess_ = true;
     uploadingProgress_.clear();
     file->byteCount = file->declaredSize;
@@ -318,8 +320,7 @@ void UploadService::sendChunk(const std::shared_ptr<ChunkJob>& job,
         chunkFinished(job, false);
         return;
     }
-    HttpRequest request{HttpMethod::put, job->file->address, job->headers, std::move(*bytes)};
-    bytes.reset();
+    HttpRequest request{HttpMethod::put, job->file->address, job->headers, std::move(bytes)};
     const std::uint64_t id = nextRequestId_++;
     std::weak_ptr<UploadService> weakSelf = weak_from_this();
     requests_[id] = UploadRequest::start(

@@ -107,7 +107,7 @@ void AppcastUpdater::checkForUpdates() {
         return;
     }
     HttpRequest request{
-        HttpMethod::get, *url, {{"Accept", "application/rss+xml, application/xml"}}, std::nullopt};
+        HttpMethod::get, *url, {{"Accept", "application/rss+xml, application/xml"}}, nullptr};
     feedRequest_ = services_.http->send(std::move(request),
                                         [weak = weak_from_this()](const DataResponse& response) {
                                             if (auto self = weak.lock()) {

@@ -1,5 +1,6 @@
 #include "Marlowind/Service/Http/curl/CurlCookieStore.h"
 
+#include <cctype>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,14 +21,28 @@ std::string cookieLine(const HttpCookie& cookie) {
     return line;
 }
 
-bool isValidDomainOrPath(const std::string& text) {
+// A host name or address as an address holds it. A leading dot would make libcurl send the
+// cookie to every host below the domain, and a leading "#" turns the line into a comment.
+bool isValidDomain(const std::string& text) {
+    for (const char character : text) {
+        const bool allowed = std::isalnum(static_cast<unsigned char>(character)) ||
+                             character == '.' || character == '-' || character == '_' ||
+                             character == ':' || character == '[' || character == ']';
+        if (!allowed) {
+            return false;
+        }
+    }
+    return !text.empty() && text.front() != '.';
+}
+
+bool isValidPath(const std::string& text) {
     for (const char character : text) {
         const auto byte = static_cast<unsigned char>(character);
         if (byte <= 0x20 || byte == 0x7F) {
             return false;
         }
     }
-    return !text.empty();
+    return !text.empty() && text.front() == '/';
 }
 
 }  // namespace
@@ -73,8 +88,8 @@ bool CurlCookieStore::isValidCookieText(const std::string& text) {
 
 bool CurlCookieStore::setCookie(const HttpCookie& cookie) {
     if (cookie.name.empty() || !isValidCookieText(cookie.name) ||
-        !isValidCookieText(cookie.value) || !isValidDomainOrPath(cookie.domain) ||
-        !isValidDomainOrPath(cookie.path)) {
+        !isValidCookieText(cookie.value) || !isValidDomain(cookie.domain) ||
+        !isValidPath(cookie.path)) {
         return false;
     }
     const CurlEasyHandle easy(curl_easy_init());

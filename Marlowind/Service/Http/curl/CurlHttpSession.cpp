@@ -26,9 +26,12 @@ CurlHttpSession::CurlHttpSession(fnd::MainLoop& mainLoop, Configuration configur
 }
 
 CurlHttpSession::~CurlHttpSession() {
+    alive_->store(false);
+    std::vector<std::unique_ptr<CurlTransfer>> queued;
     {
         std::lock_guard lock(mutex_);
         runState_ = RunState::stopping;
+        queued.swap(incoming_);
     }
     wake();
     worker_.join();
@@ -38,8 +41,12 @@ CurlHttpSession::~CurlHttpSession() {
     }
     for (auto& transfer : active_) {
         curl_multi_remove_handle(multi_.get(), transfer->easy());
+        transfer->completeCancelled(kCancelledError);
     }
     active_.clear();
+    for (auto& transfer : queued) {
+        transfer->completeCancelled(kCancelledError);
+    }
 }
 
 RequestHandle CurlHttpSession::send(HttpRequest request, ResponseHandler onResponse,
@@ -100,6 +107,7 @@ void CurlHttpSession::startIncoming() {
             continue;
         }
         transfer->progressLoop_ = &mainLoop_;
+        transfer->sessionAlive_ = alive_;
         if (!transfer->configure(cookieStore_, configuration_.caFile, limits)) {
             transfer->deliver(mainLoop_, CURLE_FAILED_INIT);
             continue;

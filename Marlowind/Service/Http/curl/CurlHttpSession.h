@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <memory>
@@ -23,10 +24,15 @@ class CurlTransfer;
 // given, the system's store otherwise), redirects are not followed, and all transfers share
 // one cookie store.
 //
-// Destroying the session aborts every transfer; their handlers are not called.
+// Destroying the session ends every transfer: each request not answered yet (queued or under
+// way, and not cancelled by its caller) completes at once, inside the destructor, with the
+// error kCancelledError; answers and progress already posted to the main loop are dropped, so
+// no handler runs after the destructor returns. A request sent while the session is being
+// destroyed is never started and never completes.
 //
-// THREADING CONTRACT: send() and cookieStore() may be called from any thread; the main loop
-// must outlive the session. Handlers run on the main loop.
+// THREADING CONTRACT: send() and cookieStore() may be called from any thread; the session is
+// destroyed on the main loop's thread (handlers run there, and the destructor calls the last
+// ones). The main loop must outlive the session.
 class CurlHttpSession final : public HttpSession {
 public:
     struct Configuration {
@@ -42,6 +48,8 @@ public:
     ~CurlHttpSession() override;
     CurlHttpSession(const CurlHttpSession&) = delete;
     CurlHttpSession& operator=(const CurlHttpSession&) = delete;
+
+    static constexpr const char* kCancelledError = "cancelled: the HTTP session was closed";
 
     CookieStore& cookieStore() override { return cookieStore_; }
     RequestHandle send(HttpRequest request, ResponseHandler onResponse,
@@ -69,6 +77,8 @@ private:
     CurlCookieStore cookieStore_;  // outlives every transfer that attaches it
     CurlMultiHandle multi_;
     std::shared_ptr<Waker> waker_ = std::make_shared<Waker>();
+    // False once the destructor runs; answers posted to the main loop check it there.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
     std::mutex mutex_;
     std::vector<std::unique_ptr<CurlTransfer>> incoming_;

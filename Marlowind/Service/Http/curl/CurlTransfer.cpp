@@ -55,7 +55,7 @@ bool CurlTransfer::configure(const CurlCookieStore& cookies, const std::string& 
 
 void CurlTransfer::configureMethod() {
     CURL* easy = easy_.get();
-    const std::string* body = request_.body ? &*request_.body : nullptr;
+    const std::string* body = request_.body.get();
     switch (request_.method) {
         case HttpMethod::get:
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -115,12 +115,13 @@ int CurlTransfer::onProgress(void* self, curl_off_t /*downloadTotal*/, curl_off_
         return 0;
     }
     transfer->lastReportedFraction_ = fraction;
-    transfer->progressLoop_->async(
-        [handler = transfer->onUploadProgress_, handle = transfer->handle_, fraction] {
-            if (!handle.isCancelled()) {
-                handler(fraction);
-            }
-        });
+    transfer->progressLoop_->async([handler = transfer->onUploadProgress_,
+                                    handle = transfer->handle_, alive = transfer->sessionAlive_,
+                                    fraction] {
+        if (!handle.isCancelled() && alive->load()) {
+            handler(fraction);
+        }
+    });
     return 0;
 }
 
@@ -144,12 +145,24 @@ void CurlTransfer::deliver(fnd::MainLoop& mainLoop, CURLcode result) {
     if (!received_.empty()) {
         response.data = std::move(received_);
     }
-    mainLoop.async(
-        [handler = std::move(onResponse_), handle = handle_, response = std::move(response)] {
-            if (!handle.isCancelled()) {
-                handler(response);
-            }
-        });
+    mainLoop.async([handler = std::move(onResponse_), handle = handle_, alive = sessionAlive_,
+                    response = std::move(response)] {
+        if (!handle.isCancelled() && alive->load()) {
+            handler(response);
+        }
+    });
+}
+
+void CurlTransfer::completeCancelled(const char* error) {
+    if (handle_.isCancelled() || !onResponse_) {
+        return;
+    }
+    handle_.cancel();  // nothing of this transfer may run after its completion
+    DataResponse response;
+    response.error = error;
+    const auto handler = std::move(onResponse_);
+    onResponse_ = nullptr;
+    handler(response);
 }
 
 }  // namespace mw

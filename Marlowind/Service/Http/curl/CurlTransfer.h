@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "Foundation/Concurrency/MainLoop.h"
@@ -32,8 +34,12 @@ public:
     CURL* easy() const { return easy_.get(); }
     const RequestHandle& handle() const { return handle_; }
 
-    // Posts the outcome of the finished transfer to the main loop (unless cancelled).
+    // Posts the outcome of the finished transfer to the main loop (unless cancelled, or the
+    // session is gone by the time it runs there).
     void deliver(fnd::MainLoop& mainLoop, CURLcode result);
+    // Completes the transfer at once, on the calling thread, with `error` (unless its caller
+    // cancelled it); then nothing more of it is delivered.
+    void completeCancelled(const char* error);
 
 private:
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
@@ -48,6 +54,7 @@ private:
     HttpSession::ProgressHandler onUploadProgress_;
     RequestHandle handle_;
     fnd::MainLoop* progressLoop_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> sessionAlive_ = std::make_shared<std::atomic<bool>>(true);
 
     CurlEasyHandle easy_;
     CurlSlist headers_;

@@ -143,19 +143,34 @@ void ReferenceServiceProcess::setFaults(const std::string& faultsJson) {
     ::utimensat(AT_FDCWD, faultsFile_.c_str(), times, 0);
 }
 
-std::string ReferenceServiceProcess::signInCallbackAddress() const {
+std::string ReferenceServiceProcess::signInCallbackAddress(const std::string& state) const {
     CURL* curl = curl_easy_init();
     const std::string url = "https://" + host() + "/auth/login";
-    const std::string form =
-        std::string("action=recorder&email=") + kDemoEmail + "&password=" + kDemoPassword;
-    std::string headers;
+    // As a browser: the form first, for its token (a cookie and a hidden field).
+    std::string page;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collectHeader);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &page);
+    CURLcode result = curl_easy_perform(curl);
+    const std::string marker = "name=\"csrf\" value=\"";
+    const std::size_t tokenStart = page.find(marker) + marker.size();
+    const std::string token =
+        page.find(marker) == std::string::npos
+            ? ""
+            : page.substr(tokenStart, page.find('"', tokenStart) - tokenStart);
+    const std::string form = std::string("action=recorder&email=") + kDemoEmail +
+                             "&password=" + kDemoPassword + "&csrf=" + token +
+                             (state.empty() ? "" : "&state=" + state);
+    std::string headers;
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &collectHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
-    const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_OK) {
+        result = curl_easy_perform(curl);
+    }
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) {
         throw std::runtime_error(std::string("sign-in failed: ") + curl_easy_strerror(result));

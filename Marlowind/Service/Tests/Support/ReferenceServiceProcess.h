@@ -31,8 +31,9 @@ public:
     void setFaults(const std::string& faultsJson);
 
     // Signs the demo user in through the browser form and returns the callback address the
-    // service redirects to (the address the browser would open).
-    std::string signInCallbackAddress() const;
+    // service redirects to (the address the browser would open). `state` is the recorder's
+    // sign-in state the form carries, none when empty.
+    std::string signInCallbackAddress(const std::string& state = "") const;
 
     static constexpr const char* kDemoEmail = "demo@marlowind.local";
     static constexpr const char* kDemoPassword = "marlowind-demo";
