@@ -50,8 +50,12 @@ base_url="https://localhost:$(sed -n 's/^listening on https:\/\/.*:\([0-9]*\)$/\
 ca_file="$work/data/tls/ca.pem"
 curl_tls=(--silent --show-error --cacert "$ca_file")
 
-session="$(curl "${curl_tls[@]}" -o /dev/null -w '%{redirect_url}' "$base_url/auth/login" \
-    --data 'email=demo%40marlowind.local&password=marlowind-demo&action=recorder' |
+# The form first, as a browser: its token comes as a cookie and a hidden field.
+form_token="$(curl "${curl_tls[@]}" -c "$work/cookies" "$base_url/auth/login" |
+    sed -n 's/.*name="csrf" value="\([^"]*\)".*/\1/p')"
+session="$(curl "${curl_tls[@]}" -b "$work/cookies" -o /dev/null -w '%{redirect_url}' \
+    "$base_url/auth/login" \
+    --data "email=demo%40marlowind.local&password=marlowind-demo&action=recorder&csrf=$form_token" |
     sed 's/.*session_id=//')"
 workspace="$(curl "${curl_tls[@]}" -H "Cookie: mw.sid=$session" "$base_url/api/workspace/recorder" |
     jq -r '.[0].uid')"

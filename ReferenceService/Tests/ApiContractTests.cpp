@@ -143,6 +143,22 @@ TEST_F(ApiContractTest, AbsoluteAddressesFollowTheHostTheRequestUsed) {
               0u);
 }
 
+TEST_F(ApiContractTest, OnlyTheMetadataTheRecorderWritesIsKept) {
+    json file = describedFile("capture.mp4", 1, "video");
+    file["metadata"] = json::parse(R"({"width": 640, "duration": 1500, "scaleFactor": 2.5,
+        "recordingType": "area", "recorder": {"os": "LNX", "osVersion": "6.1.0", "extra": 1,
+        "appVersion": 7}, "height": "480", "script": "<script>", "nested": {"a": [1, 2]}})");
+    CreatedRecording recording =
+        service.createRecording(session, alice.workspace.uid, uploadInfo({file}));
+    HttpAnswer details = curl.get(
+        service.url("/api/workspace/" + alice.workspace.uid + "/recordings/" + recording.uid),
+        withSession());
+    ASSERT_EQ(details.status, 200);
+    EXPECT_EQ(json::parse(details.body)["files"][0]["metadata"],
+              json::parse(R"({"duration": 1500, "recorder": {"os": "LNX", "osVersion": "6.1.0"},
+                  "recordingType": "area", "scaleFactor": 2.5, "width": 640})"));
+}
+
 TEST_F(ApiContractTest, CreateRecordingRefusesWhatItCannotStore) {
     TestUser bob = service.addUser("bob@example.com");
     const std::string valid = uploadInfo({describedFile("capture.mp4", 1, "video")}).dump();
@@ -160,8 +176,17 @@ TEST_F(ApiContractTest, CreateRecordingRefusesWhatItCannotStore) {
               uploadInfo({describedFile("../x.mp4", 1, "video")}).dump(), 400},
              {"noFiles", alice.workspace.uid, uploadInfo({}).dump(), 400},
              {"bodyOver1MiB", alice.workspace.uid, std::string((1 << 20) + 1, ' '), 413},
+             // Printing or freeing a value nested this deep recurses once per level.
+             {"deepMetadata", alice.workspace.uid,
+              R"({"type":"a","title":"","osVersion":"","appVersion":"","files":[{"filename":)"
+              R"("a.mp4","filesize":1,"type":"video","metadata":{"x":)" +
+                  std::string(200000, '[') + std::string(200000, ']') + "}}]}",
+              400},
+             {"deepElsewhere", alice.workspace.uid, std::string(40, '[') + std::string(40, ']'),
+              400},
          }) {
-        HttpAnswer answer = createRecording(c.workspaceUid, c.body, withSession());
+        HttpAnswer answer = createRecording(c.workspaceUid, c.body,
+                                            withSession({"Content-Type: application/json"}));
         EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
         EXPECT_TRUE(json::parse(answer.body, nullptr, false).contains("error")) << c.name;
     }

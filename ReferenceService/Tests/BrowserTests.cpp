@@ -134,6 +134,30 @@ TEST_F(ServiceBrowserTest, SigningInThroughTheFormReturnsToTheCallbackWithASessi
     EXPECT_EQ(me.status, 200);
 }
 
+// The recorder's own scheme: the browser hands the callback over and keeps its page, which
+// must then tell the latest attempt's outcome, not an earlier failure.
+TEST_F(ServiceBrowserTest, TheSignInPageShowsTheLatestAttemptOnly) {
+    TestService service({false, "marlowind://auth/callback"});
+    TestUser alice = service.addUser("alice@example.com");
+    auto browser = startBrowser(service);
+    std::string page = browser->openPage();
+    browser->navigate(page, service.url("/auth/login?action=recorder&state=abc"));
+    TestUser wrong = alice;
+    wrong.password = "not the password";
+    submitSignIn(*browser, page, wrong);
+    const std::string failed = browser->evaluate(page, "document.body.innerText");
+    EXPECT_NE(failed.find("Wrong e-mail or password."), std::string::npos) << failed;
+
+    submitSignIn(*browser, page, alice);
+    const std::string signedIn = browser->evaluate(page, "document.body.innerText");
+    EXPECT_EQ(signedIn.find("Wrong e-mail or password."), std::string::npos) << signedIn;
+    EXPECT_NE(signedIn.find("You are signed in"), std::string::npos) << signedIn;
+    const std::string link =
+        browser->evaluate(page, "document.getElementById('open-recorder').href");
+    EXPECT_EQ(link.rfind("marlowind://auth/callback?session_id=", 0), 0u) << link;
+    EXPECT_NE(link.find("&state=abc"), std::string::npos) << link;
+}
+
 // A two-second H.264 MP4 and two PNGs made with the ffmpeg command.
 struct RecordingFiles {
     std::map<std::string, std::string> bytes;
@@ -254,6 +278,100 @@ TEST_F(ServiceBrowserTest, TheEditorPlaysTheVideoAndDrawsTheClicksOverIt) {
     EXPECT_EQ(state["pathPoints"], "20,20 60,40 100,80 150,120 240,200");
     EXPECT_EQ(state["screenshots"],
               json::parse(R"([["screenshot_500.png", 160], ["screenshot_1200.png", 160]])"));
+}
+
+// A two-hour recording (a pointer position every 1/60 s) whose upload stopped before the video
+// arrived, with input events as a careless or hostile writer may leave them.
+TEST_F(ServiceBrowserTest, TheEditorShowsALongIncompleteRecordingAndReadsOddEventsSafely) {
+    TestService service;
+    TestUser alice = service.addUser("alice@example.com");
+    constexpr int kPoints = 2 * 60 * 60 * 60;
+    std::string path = "[";
+    for (int index = 0; index < kPoints; ++index) {
+        const int time = index * 1000 / 60;
+        path += (index > 0 ? ",[" : "[") + std::to_string(time) + "," +
+                std::to_string(index % 320) + "," + std::to_string(index % 240) + ",0]";
+    }
+    path += "]";
+    const std::string events = R"([
+        {"time": 1000, "eventCode": 20, "keycode": 53, "keyCharacter": "\u001b", "x": 1, "y": 1,
+         "element": {"type": 7, "title": ["x"], "label": null, "value": {}}},
+        {"time": 1200, "x": 5, "y": 5, "event": 11, "element": "not an element"},
+        {"time": 1500, "eventCode": 20, "keycode": 36, "keyCharacter": "\r", "x": 1, "y": 1,
+         "element": {"type": "AXTextField", "title": "Name", "label": "no label"}},
+        {"time": 5000, "x": 9, "y": 9, "event": 11, "element": {"type": "AXButton", "title": 3}}
+    ])";
+    std::string session = service.signIn(alice);
+    json video = describedFile("capture.mp4", 5000, "video");
+    video["metadata"] = {{"width", 320}, {"height", 240}, {"duration", 7200000}};
+    CreatedRecording recording = service.createRecording(
+        session, alice.workspace.uid,
+        uploadInfo(
+            {video,
+             describedFile("mouse_path.json", static_cast<std::int64_t>(path.size()), "mouse_path"),
+             describedFile("input_events.json", static_cast<std::int64_t>(events.size()),
+                           "input_events")}));
+    {
+        CurlClient curl = service.client();
+        const std::map<std::string, const std::string*> uploads = {{"mouse_path.json", &path},
+                                                                   {"input_events.json", &events}};
+        for (const auto& [name, bytes] : uploads) {
+            const std::size_t chunk = 8u * 1024u * 1024u;
+            for (std::size_t first = 0; first < bytes->size(); first += chunk) {
+                const std::size_t length = std::min(chunk, bytes->size() - first);
+                HttpAnswer answer = curl.put(
+                    recording.uploadUrls.at(name), bytes->substr(first, length),
+                    {"Content-Range: bytes " + std::to_string(first) + "-" +
+                     std::to_string(first + length - 1) + "/" + std::to_string(bytes->size())});
+                ASSERT_LT(answer.status, 400) << name << " at " << first;
+            }
+        }
+    }
+
+    auto browser = startBrowser(service);
+    std::string page = browser->openPage();
+    browser->navigate(page, service.url("/auth/login?next=%2F"));
+    submitSignIn(*browser, page, alice);
+    // The list says the upload did not finish.
+    json listed = browser->evaluate(
+        page, "[...document.querySelectorAll('.recordings li')].map((li) => li.textContent)");
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_NE(listed[0].get<std::string>().find("upload did not finish"), std::string::npos)
+        << listed.dump();
+    browser->navigate(page, recording.answer["openEditorUrl"].get<std::string>());
+    json state = browser->evaluate(page, R"((async () => {
+        let error = null;
+        const editor = await window.editorReady.catch((e) => { error = String(e); return null; });
+        if (!editor) return { error, title: document.getElementById('title').textContent };
+        editor.seek(1300);
+        const current = [...document.querySelectorAll('#events li.current')].map((li) => li.textContent);
+        return {
+            error,
+            durationMs: editor.durationMs,
+            pathLength: editor.path.length,
+            events: [...document.querySelectorAll('#events li')].map((li) => li.textContent),
+            current,
+            incomplete: document.getElementById('incomplete').hidden ? '' :
+                document.getElementById('incomplete').textContent,
+        };
+    })())");
+    saveScreenshotIfAsked(*browser, page, "long-editor.png");
+    ASSERT_TRUE(state["error"].is_null()) << state.dump();
+    EXPECT_EQ(state["pathLength"], kPoints);
+    EXPECT_EQ(state["durationMs"], 7199983);  // the last pointer position: the video never came
+    EXPECT_EQ(state["events"], json::parse(R"([
+        "1.000 s key Escape",
+        "1.200 s left click at 5, 5",
+        "1.500 s key Return in AXTextField Name",
+        "5.000 s left click at 9, 9 on AXButton"
+    ])"))
+        << state.dump();
+    // At 1.3 s: what happened in the last 0.6 s, not the Return key still to come.
+    EXPECT_EQ(state["current"],
+              json::parse(R"(["1.000 s key Escape", "1.200 s left click at 5, 5"])"));
+    EXPECT_EQ(
+        state["incomplete"],
+        "This recording's upload did not finish: 2 of 3 files arrived. Missing: capture.mp4.");
 }
 
 }  // namespace

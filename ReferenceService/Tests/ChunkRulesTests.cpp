@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <fstream>
+#include <iterator>
+
 #include "ReferenceService/Core/Upload/ChunkRules.h"
+#include "ReferenceService/Core/Upload/ChunkSink.h"
 #include "ReferenceService/Core/Upload/ContentRange.h"
 #include "ReferenceService/Core/Upload/FileNameRules.h"
+#include "ReferenceService/Core/Upload/UniqueFd.h"
+#include "ReferenceService/Tests/Support/TempDirectory.h"
 
 namespace mws {
 namespace {
@@ -97,3 +105,27 @@ TEST(FileNameRulesTests, AcceptsPlainNamesOnly) {
 
 }  // namespace
 }  // namespace mws
+
+namespace mws::test {
+namespace {
+
+// The sink takes no byte past the chunk's Content-Length, whatever the reader hands it.
+TEST(ChunkSinkTests, StopsAtTheChunksLength) {
+    TempDirectory folder;
+    const std::filesystem::path path = folder.path() / "file";
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(fd);
+    ChunkSink sink(fd.get(), ChunkSink::Mode::append, 0, 10);
+    EXPECT_TRUE(sink.consume("012345", 6));
+    EXPECT_FALSE(sink.consume("6789AB", 6));
+    EXPECT_TRUE(sink.tooLong());
+    EXPECT_FALSE(sink.consume("6", 1)) << "nothing more once too long";
+    EXPECT_TRUE(sink.finish());
+    EXPECT_EQ(sink.bytesSeen(), 6u);
+    std::ifstream file(path, std::ios::binary);
+    std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, "012345");
+}
+
+}  // namespace
+}  // namespace mws::test

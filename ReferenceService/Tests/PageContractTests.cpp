@@ -7,8 +7,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* form = "Content-Type: application/x-www-form-urlencoded";
-
 TEST(PageContractTests, TheSignInPageIsAFormThatKeepsTheRecordersAction) {
     TestService service;
     CurlClient curl = service.client();
@@ -28,8 +26,8 @@ TEST(PageContractTests, SignInRedirectsToTheCallbackWithTheSessionId) {
     TestUser alice = service.addUser("alice@example.com");
     CurlClient curl = service.client();
     HttpAnswer answer =
-        curl.post(service.url("/auth/login"),
-                  "email=alice%40example.com&password=secret-password&action=recorder", {form});
+        postSignInForm(curl, service.url(""),
+                       "email=alice%40example.com&password=secret-password&action=recorder");
     ASSERT_EQ(answer.status, 303);
     std::string location = answer.header("location").value_or("");
     const std::string prefix = "http://127.0.0.1:9/callback?from=test&session_id=";
@@ -40,18 +38,59 @@ TEST(PageContractTests, SignInRedirectsToTheCallbackWithTheSessionId) {
         200);
 }
 
+TEST(PageContractTests, TheRecordersStateComesBackInTheCallback) {
+    TestService service({false, "marlowind://auth/callback"});
+    service.addUser("alice@example.com");
+    CurlClient curl = service.client();
+    HttpAnswer page = curl.get(service.url("/auth/login?action=recorder&state=0a1B-_z"));
+    EXPECT_NE(page.body.find("name=\"state\" value=\"0a1B-_z\""), std::string::npos) << page.body;
+    struct Case {
+        const char* name;
+        std::string state;
+        std::string callbackEnd;
+    };
+    const Case cases[] = {
+        {"a token", "0123456789abcdef0123456789abcdef", "&state=0123456789abcdef0123456789abcdef"},
+        {"none", "", ""},
+        {"markup", "%22%3E%3Cx", ""},
+        {"another query item", "x%26session_id%3Devil", ""},
+        {"too long", std::string(129, 'a'), ""},
+    };
+    for (const Case& item : cases) {
+        std::string location =
+            postSignInForm(
+                curl, service.url(""),
+                "email=alice%40example.com&password=secret-password&action=recorder&state=" +
+                    item.state)
+                .header("location")
+                .value_or("");
+        const std::string prefix = "marlowind://auth/callback?session_id=";
+        ASSERT_EQ(location.rfind(prefix, 0), 0u) << item.name << ": " << location;
+        const std::size_t sessionEnd = location.find('&');
+        EXPECT_EQ(sessionEnd == std::string::npos ? "" : location.substr(sessionEnd),
+                  item.callbackEnd)
+            << item.name;
+    }
+}
+
 TEST(PageContractTests, WithoutTheRecorderActionSignInReturnsToALocalPage) {
     TestService service;
     service.addUser("alice@example.com");
     CurlClient curl = service.client();
     auto signIn = [&](const std::string& next) {
-        return curl
-            .post(service.url("/auth/login"),
-                  "email=alice%40example.com&password=secret-password&next=" + next, {form})
+        return postSignInForm(curl, service.url(""),
+                              "email=alice%40example.com&password=secret-password&next=" + next)
             .header("location")
             .value_or("");
     };
     EXPECT_EQ(signIn("%2Fgo%2Fopen-recording%2Fa%2Fb"), "/go/open-recording/a/b");
+    // Browsers drop tabs and line ends from addresses and read a backslash as a slash.
+    EXPECT_EQ(signIn("%2F%09%2Fevil.example"), "/");
+    EXPECT_EQ(signIn("%2F%0A%2Fevil.example"), "/");
+    EXPECT_EQ(signIn("%2F%5Cevil.example"), "/");
+    EXPECT_EQ(signIn("%2Fa%5C..%5C%2F%2Fevil.example"), "/");
+    EXPECT_EQ(signIn("%2F%20%2Fevil.example"), "/");
+    EXPECT_EQ(signIn("%2F%7F%2Fevil.example"), "/");
     EXPECT_EQ(signIn("%2F%2Fevil.example%2F"), "/");
     EXPECT_EQ(signIn("https%3A%2F%2Fevil.example%2F"), "/");
     EXPECT_EQ(signIn(""), "/");

@@ -8,6 +8,7 @@
 #include "ReferenceService/Tests/Support/ChildProcess.h"
 #include "ReferenceService/Tests/Support/CurlClient.h"
 #include "ReferenceService/Tests/Support/TempDirectory.h"
+#include "ReferenceService/Tests/Support/TestService.h"
 
 namespace mws::test {
 namespace {
@@ -53,9 +54,8 @@ RunningService start(const std::filesystem::path& data, std::vector<std::string>
 
 std::string signIn(CurlClient& curl, const std::string& baseUrl, const std::string& email,
                    const std::string& password) {
-    HttpAnswer answer = curl.post(baseUrl + "/auth/login",
-                                  "email=" + email + "&password=" + password + "&action=recorder",
-                                  {"Content-Type: application/x-www-form-urlencoded"});
+    HttpAnswer answer = postSignInForm(
+        curl, baseUrl, "email=" + email + "&password=" + password + "&action=recorder");
     std::string location = answer.header("location").value_or("");
     size_t at = location.find("session_id=");
     return at == std::string::npos ? "" : location.substr(at + 11);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "ReferenceService/Core/Security/Sha256.h"
 #include "ReferenceService/Core/Upload/ActiveUploads.h"
 #include "ReferenceService/Core/Upload/ChunkRules.h"
@@ -296,6 +300,48 @@ TEST_F(UploadContractTest, ASecondRequestForAFileBeingWrittenIsRefused) {
     EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
     EXPECT_EQ(Sha256::hexOfFile(service.storedFile(recording.uid, "capture.mp4")),
               Sha256::hex(bytes));
+}
+
+// What a stored file is served as, and what it is kept as.
+TEST_F(UploadContractTest, FilesAreKeptPrivateAndServedAsSandboxedDownloads) {
+    const std::string bytes = patternBytes(1000);
+    CreatedRecording recording = create({describedFile("capture.mp4", 1000, "video")});
+    ASSERT_EQ(upload(recording.uploadUrls.at("capture.mp4"), bytes), (std::vector<long>{200}));
+    const std::string fileUrl =
+        service.url("/files/" + alice.workspace.uid + "/" + recording.uid + "/capture.mp4");
+
+    HttpAnswer whole = curl.get(fileUrl, {CurlClient::cookieHeader(session)});
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("content-disposition"), "attachment");
+    EXPECT_EQ(whole.header("content-security-policy"), "sandbox; default-src 'none'");
+    EXPECT_EQ(whole.header("strict-transport-security"), "max-age=31536000");
+
+    // Many ranges would multiply the answer: only the first is served.
+    HttpAnswer ranges =
+        curl.get(fileUrl, {CurlClient::cookieHeader(session), "Range: bytes=0-0,10-19,0-999,5-5"});
+    EXPECT_EQ(ranges.status, 206);
+    EXPECT_EQ(ranges.header("content-range"), "bytes 0-0/1000");
+    EXPECT_EQ(ranges.header("content-type"), "video/mp4");
+    EXPECT_EQ(ranges.body, bytes.substr(0, 1));
+
+    struct Kept {
+        std::filesystem::path path;
+        unsigned mode;
+    };
+    const std::filesystem::path data = service.dataDirectory() / "data";
+    const Kept kept[] = {
+        {data, 0700},
+        {data / "recordings", 0700},
+        {data / "recordings" / recording.uid, 0700},
+        {service.storedFile(recording.uid, "capture.mp4"), 0600},
+        {data / "marlowind-service.sqlite3", 0600},
+        {data / "marlowind-service.sqlite3-wal", 0600},
+    };
+    for (const Kept& item : kept) {
+        struct stat status {};
+        ASSERT_EQ(::stat(item.path.c_str(), &status), 0) << item.path;
+        EXPECT_EQ(status.st_mode & 07777, item.mode) << item.path;
+    }
 }
 
 TEST(ActiveUploadsTests, OneRequestAtATimePerFile) {

@@ -50,10 +50,33 @@ function readInputEvents(json) {
   return { clicks, keys, all };
 }
 
+// Names of the keys whose character shows nothing (or a box) on the page.
+const KEY_NAMES = {
+  "\u0008": "Backspace", "\t": "Tab", "\n": "Return", "\r": "Return", "\u001b": "Escape",
+  " ": "Space", "\u007f": "Delete",
+};
+
+function keyName(character) {
+  if (typeof character !== "string" || character.length === 0) return "?";
+  if (character in KEY_NAMES) return KEY_NAMES[character];
+  const code = character.codePointAt(0);
+  // Other control characters: Control with a letter (U+0001 is Control-A).
+  if (character.length === 1 && code < 0x20) return `Control-${String.fromCharCode(code + 64)}`;
+  if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) return `U+${code.toString(16).toUpperCase().padStart(4, "0")}`;
+  return `“${character}”`;
+}
+
+// The texts of an element, as the capture describes it; values that are not text are left out.
+function describeElement(element) {
+  if (!element || typeof element !== "object") return "";
+  return [element.type, element.title, element.label]
+    .filter((t) => typeof t === "string" && t !== "" && !t.startsWith("no "))
+    .join(" ");
+}
+
 function describeEvent(e) {
-  const element = e.element || {};
-  const what = [element.type, element.title, element.label].filter((t) => t && !t.startsWith("no ")).join(" ");
-  if ("eventCode" in e) return `key “${e.keyCharacter ?? "?"}”${what ? " in " + what : ""}`;
+  const what = describeElement(e.element);
+  if ("eventCode" in e) return `key ${keyName(e.keyCharacter)}${what ? " in " + what : ""}`;
   const names = { 11: "left click", 12: "left up", 13: "left drag", 14: "right click", 15: "right up",
                   16: "right drag", 17: "other click", 18: "other up", 19: "other drag" };
   return `${names[e.event] || "mouse"} at ${e.x}, ${e.y}${what ? " on " + what : ""}`;
@@ -83,6 +106,7 @@ class Editor {
     $("title").textContent = this.details.title || "Untitled recording";
     document.title = `${$("title").textContent} – Marlowind`;
     this.listFiles();
+    this.showIncompleteUpload();
     const video = this.file("video");
     const audio = this.file("audio");
     this.videoMeta = (video && video.metadata) || {};
@@ -101,8 +125,10 @@ class Editor {
       .filter((f) => f.type === "screenshot" && f.complete)
       .map((f) => ({ file: f, time: typeof f.metadata.time === "number" ? f.metadata.time : timeFromName(f.filename) }))
       .sort((a, b) => a.time - b.time);
-    const lastEvent = Math.max(0, ...this.path.map((p) => p.time), ...this.input.all.map((e) => e.time));
-    this.durationMs = Math.max(this.durationMs, lastEvent);
+    // Both lists are sorted by time; a spread of a long recording's path would overflow the
+    // call's argument list.
+    const lastOf = (list) => (list.length > 0 ? list[list.length - 1].time : 0);
+    this.durationMs = Math.max(this.durationMs, lastOf(this.path), lastOf(this.input.all), 0);
     this.buildOverlay();
     this.buildTimeline();
     this.buildEventList();
@@ -113,6 +139,18 @@ class Editor {
     $("status").textContent =
       `${count(this.input.clicks.length, "click", "clicks")}, ` +
       `${count(this.input.keys.length, "key press", "key presses")}`;
+  }
+
+  // A recording whose upload never finished lacks files: say so before anything else.
+  showIncompleteUpload() {
+    const missing = this.details.files.filter((f) => !f.complete);
+    const notice = $("incomplete");
+    notice.hidden = missing.length === 0;
+    if (missing.length === 0) return;
+    const total = this.details.files.length;
+    notice.textContent =
+      `This recording's upload did not finish: ${total - missing.length} of ${total} files arrived. ` +
+      `Missing: ${missing.map((f) => f.filename).join(", ")}.`;
   }
 
   listFiles() {
@@ -263,16 +301,28 @@ class Editor {
     if (playing) this.audio.play().catch(() => {});
   }
 
+  // The index of the first point of the path later than `ms` (the path is sorted by time).
+  pathIndexAfter(ms) {
+    let low = 0;
+    let high = this.path.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (this.path[middle].time <= ms) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  }
+
   render(ms) {
     $("clock").textContent = formatSeconds(ms);
     $("playhead").style.left = `${this.position(ms)}%`;
-    const recent = this.path.filter((p) => p.time <= ms && p.time >= ms - TRAIL_MS);
+    // Every frame looks at the trail's points only, however long the recording.
+    const end = this.pathIndexAfter(ms);
+    const recent = this.path
+      .slice(this.pathIndexAfter(ms - TRAIL_MS - 1), end)
+      .filter((p) => p.time >= ms - TRAIL_MS);
     this.trail.setAttribute("points", recent.map((p) => `${p.x},${p.y}`).join(" "));
-    let current = null;
-    for (const p of this.path) {
-      if (p.time > ms) break;
-      current = p;
-    }
+    const current = end > 0 ? this.path[end - 1] : null;
     this.pointer.style.display = current ? "" : "none";
     if (current) {
       this.pointer.setAttribute("cx", current.x);
@@ -282,7 +332,11 @@ class Editor {
       const age = ms - Number(dot.dataset.time);
       dot.classList.toggle("active", age >= 0 && age < CLICK_HIGHLIGHT_MS);
     });
-    const near = (t) => Math.abs(ms - Number(t)) < CLICK_HIGHLIGHT_MS;
+    // What just happened is highlighted; what is still to come is not.
+    const near = (t) => {
+      const age = ms - Number(t);
+      return age >= 0 && age < CLICK_HIGHLIGHT_MS;
+    };
     this.shotFigures.forEach((f) => f.classList.toggle("current", near(f.dataset.time)));
     this.eventItems.forEach((i) => i.classList.toggle("current", near(i.dataset.time)));
   }

@@ -87,10 +87,12 @@ void createFiles(ServiceContext& context, const std::string& recordingUid,
                  const UploadDescription& description) {
     std::filesystem::path folder = context.recordingsDirectory / recordingUid;
     std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     for (const DescribedFile& file : description.files) {
         // Every file exists from the start; a zero-byte one is thereby already complete.
         UniqueFd fd(::open(context.fileOf(recordingUid, file.filename).c_str(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640));
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (!fd) {
             throw std::runtime_error("cannot create a file of recording " + recordingUid);
         }
@@ -107,15 +109,22 @@ void createRecording(ServiceContext& context, const Request& request, Response& 
     if (!workspace) {
         return;
     }
-    nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-    if (body.is_discarded()) {
-        return HttpSupport::sendError(response, 400, "the body is not JSON");
-    }
-    auto checked = UploadInfoValidator::validate(body);
+    auto checked = UploadInfoValidator::parseAndValidate(request.body);
     if (auto* error = std::get_if<UploadDescriptionError>(&checked)) {
         return HttpSupport::sendError(response, 400, error->message);
     }
     const UploadDescription& description = std::get<UploadDescription>(checked);
+    std::int64_t declared = 0;
+    for (const DescribedFile& file : description.files) {
+        declared += file.filesize;  // at most 10000 files of 2^40 bytes: no overflow
+    }
+    const ServiceStore::Usage usage = context.store.usageOf(user->id);
+    if (usage.recordings >= context.config.maxRecordingsPerUser) {
+        return HttpSupport::sendError(response, 507, "you have as many recordings as allowed");
+    }
+    if (declared > context.config.maxDeclaredBytesPerUser - usage.declaredBytes) {
+        return HttpSupport::sendError(response, 507, "the recording does not fit in your storage");
+    }
 
     NewRecording recording{TokenGenerator::uid(),
                            workspace->id,
@@ -242,6 +251,10 @@ void recordingFile(ServiceContext& context, const Request& request, Response& re
         if (!*fd) {
             return HttpSupport::sendError(response, 404, "the file is missing");
         }
+        // Served as a download in a sandbox: a file a user uploaded never runs as a page of
+        // this site, whatever is in it.
+        response.set_header("Content-Disposition", "attachment");
+        response.set_header("Content-Security-Policy", "sandbox; default-src 'none'");
         response.set_content_provider(
             static_cast<size_t>(upload.declaredBytes), contentTypeOf(filename),
             [fd](size_t offset, size_t length, httplib::DataSink& sink) {

@@ -72,6 +72,17 @@ std::string HttpSupport::origin(const httplib::Request& request, const ServiceCo
     return "https://localhost:" + port;
 }
 
+std::vector<std::string> HttpSupport::allowedOrigins(const ServiceContext& context) {
+    std::vector<std::string> origins;
+    const std::string port = std::to_string(context.port.load());
+    for (const std::string& name : context.config.hostNames) {
+        origins.push_back("https://" +
+                          (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" +
+                          port);
+    }
+    return origins;
+}
+
 std::string HttpSupport::htmlEscape(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
@@ -116,9 +127,13 @@ std::string HttpSupport::urlEncode(std::string_view text) {
 }
 
 bool HttpSupport::isLocalPath(std::string_view path) {
-    return !path.empty() && path.front() == '/' &&
-           (path.size() == 1 || (path[1] != '/' && path[1] != '\\')) &&
-           path.find_first_of("\r\n") == std::string_view::npos;
+    for (const char character : path) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte <= 0x20 || byte == 0x7F || character == '\\') {
+            return false;
+        }
+    }
+    return !path.empty() && path.front() == '/' && (path.size() == 1 || path[1] != '/');
 }
 
 std::string HttpSupport::redactedPath(std::string_view path) {
@@ -137,6 +152,8 @@ void HttpSupport::addSecurityHeaders(httplib::Response& response) {
     response.set_header("Referrer-Policy", "no-referrer");
     response.set_header("X-Frame-Options", "DENY");
     response.set_header("Cache-Control", "no-store");
+    // Every answer comes over HTTPS; browsers keep to it for a year.
+    response.set_header("Strict-Transport-Security", "max-age=31536000");
 }
 
 }  // namespace mws

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mws {
 
@@ -33,10 +34,14 @@ public:
     // "https://host:port" for absolute addresses in answers: the host the request was sent to
     // when it is one of the configured names on this port, "localhost:port" otherwise.
     static std::string origin(const httplib::Request& request, const ServiceContext& context);
+    // Every "https://host:port" this service answers as: each configured name on its port.
+    static std::vector<std::string> allowedOrigins(const ServiceContext& context);
 
     static std::string htmlEscape(std::string_view text);
     static std::string urlEncode(std::string_view text);
-    // True for a path on this site ("/x"), false for "//host", "/\\host", absolute URLs.
+    // True for a path on this site ("/x"); false for "//host", "/\\host", absolute URLs and
+    // anything holding a blank, a control character or a backslash (browsers drop tabs and
+    // line ends from addresses and read "\\" as "/", so "/\t/host" would lead off-site).
     static bool isLocalPath(std::string_view path);
     // The request path as it may be logged: upload tokens replaced by "…".
     static std::string redactedPath(std::string_view path);

@@ -2,6 +2,8 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "ReferenceService/Core/Http/ApiRoutes.h"
 #include "ReferenceService/Core/Http/HttpSupport.h"
 #include "ReferenceService/Core/Http/PageRoutes.h"
+#include "ReferenceService/Core/Http/RequestFraming.h"
 #include "ReferenceService/Core/Http/UpdateRoutes.h"
 #include "ReferenceService/Core/Http/UploadRoutes.h"
 #include "ReferenceService/Core/Storage/DemoAccount.h"
@@ -25,6 +28,20 @@ bool loadCredentials(SSL_CTX& context, const TlsFiles& files) {
     return SSL_CTX_use_certificate_chain_file(&context, files.serverCertificate.c_str()) == 1 &&
            SSL_CTX_use_PrivateKey_file(&context, files.serverKey.c_str(), SSL_FILETYPE_PEM) == 1 &&
            SSL_CTX_check_private_key(&context) == 1;
+}
+
+// Header names are compared without letter case, as HTTP wants.
+bool hasHeader(const httplib::Request& request, const std::string& name) {
+    for (const auto& [key, value] : request.headers) {
+        if (key.size() == name.size() &&
+            std::equal(key.begin(), key.end(), name.begin(), [](char left, char right) {
+                return std::tolower(static_cast<unsigned char>(left)) ==
+                       std::tolower(static_cast<unsigned char>(right));
+            })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isUploadPath(const std::string& path) {
@@ -63,15 +80,34 @@ void ReferenceService::configureServer() {
     server_->set_keep_alive_timeout(2);
     server_->set_read_timeout(30, 0);
     server_->set_write_timeout(30, 0);
+    deadlines_ = std::make_unique<ConnectionDeadlines>(
+        std::chrono::seconds(context_.config.requestDeadlineSeconds),
+        [this] { return context_.port.load(); });
+    deadlines_->start();
     server_->set_pre_routing_handler(
-        [](const httplib::Request& request, httplib::Response& response) {
+        [this](const httplib::Request& request, httplib::Response& response) {
             HttpSupport::addSecurityHeaders(response);
-            std::optional<std::uint64_t> length = HttpSupport::contentLength(request);
-            if (!isUploadPath(request.path) && length && *length > maxRequestBodyBytes) {
-                HttpSupport::sendError(response, 413, "the request body is too large");
+            // Many ranges of one file would make the answer many times the file (and the
+            // library builds a multipart answer for them): only the first range is served.
+            // The request is the library's own object, handed to us as const.
+            if (request.ranges.size() > 1) {
+                const_cast<httplib::Ranges&>(request.ranges).resize(1);
+            }
+            std::vector<std::string> lengths;
+            const std::size_t count = request.get_header_value_count("Content-Length");
+            for (std::size_t index = 0; index < count; ++index) {
+                lengths.push_back(request.get_header_value("Content-Length", index));
+            }
+            const auto refusal = RequestFraming::check(
+                request.method, lengths, hasHeader(request, "Transfer-Encoding"),
+                isUploadPath(request.path) ? ChunkRules::maxChunkBytes : maxRequestBodyBytes);
+            if (refusal) {
+                HttpSupport::sendError(response, refusal->status, refusal->message);
                 HttpSupport::closeAfterAnswer(response);
                 return httplib::Server::HandlerResponse::Handled;
             }
+            deadlines_->headersRead(request.remote_addr, request.remote_port,
+                                    !lengths.empty() && lengths.front() != "0");
             return httplib::Server::HandlerResponse::Unhandled;
         });
     // The client decides from the headers whether to send an oversized chunk at all.
@@ -102,6 +138,7 @@ void ReferenceService::configureServer() {
             HttpSupport::sendError(response, 500, "internal error");
         });
     server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        deadlines_->answered(request.remote_addr, request.remote_port);
         logRequest(request, response);
     });
     ApiRoutes::install(*server_, context_);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Foundation/Logging/LogSink.h"
+#include "ReferenceService/Core/Http/ConnectionDeadlines.h"
 #include "ReferenceService/Core/Http/ServiceConfig.h"
 #include "ReferenceService/Core/Http/ServiceContext.h"
 #include "ReferenceService/Core/Tls/DevCertificateAuthority.h"
@@ -46,6 +47,7 @@ private:
     ServiceContext context_;
     TlsFiles tlsFiles_;
     std::unique_ptr<httplib::SSLServer> server_;
+    std::unique_ptr<ConnectionDeadlines> deadlines_;
     enum class RunState { idle, entered, returned };
     std::atomic<bool> stopRequested_{false};
     std::atomic<RunState> runState_{RunState::idle};

@@ -26,6 +26,14 @@ struct ServiceConfig {
     std::string callbackUrl = "marlowind://auth/callback";
     std::size_t workerThreads = 16;
     std::int64_t sessionLifetimeSeconds = 30 * 24 * 60 * 60;
+    // A request (headers and body) must arrive within this many seconds of the connection's
+    // start or of the previous answer on it.
+    std::int64_t requestDeadlineSeconds = 120;
+    // What one user may keep: recordings, and bytes declared by their files (507 beyond).
+    std::int64_t maxRecordingsPerUser = 1000;
+    std::int64_t maxDeclaredBytesPerUser = std::int64_t{100} << 30;
+    // Free space a chunk must leave on the data folder's disk (507 otherwise).
+    std::uint64_t minFreeDiskBytes = std::uint64_t{512} << 20;
 };
 
 }  // namespace mws

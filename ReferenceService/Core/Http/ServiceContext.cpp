@@ -1,10 +1,27 @@
 #include "ReferenceService/Core/Http/ServiceContext.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace mws {
 namespace {
 
+// Everything the service keeps (sessions, recordings, keys) is for the service's user alone:
+// the folders are 0700 and the database is created 0600 (SQLite gives its journal files the
+// database's mode).
 std::filesystem::path prepareDataDirectory(const std::filesystem::path& directory) {
     std::filesystem::create_directories(directory / "recordings");
+    for (const std::filesystem::path& folder : {directory, directory / "recordings"}) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
+    const std::filesystem::path database = directory / "marlowind-service.sqlite3";
+    const int fd = ::open(database.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     return directory;
 }
 

@@ -12,6 +12,7 @@
 #include "ReferenceService/Core/Faults/FaultPlanFile.h"
 #include "ReferenceService/Core/Http/ServiceConfig.h"
 #include "ReferenceService/Core/Http/SessionAuthenticator.h"
+#include "ReferenceService/Core/Http/SignInGuard.h"
 #include "ReferenceService/Core/Storage/ServiceStore.h"
 #include "ReferenceService/Core/Upload/ActiveUploads.h"
 
@@ -30,6 +31,7 @@ public:
     ServiceStore store;
     SessionAuthenticator sessions;
     ActiveUploads activeUploads;
+    SignInGuard signInGuard;
     fnd::Log log;
     std::atomic<int> port{0};
 

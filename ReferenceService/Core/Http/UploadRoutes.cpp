@@ -1,6 +1,7 @@
 #include "ReferenceService/Core/Http/UploadRoutes.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -129,15 +130,30 @@ private:
                 drain(reader_);
                 return answerHeld(response_, *upload);
             case ChunkDecision::Action::append:
+                if (!diskHolds(*contentLength_)) {
+                    context_.log.error("the disk is too full for a chunk of recording " +
+                                       upload->recordingUid);
+                    return refuseUnread(507, "the service's disk cannot hold this chunk");
+                }
                 return append(*upload);
             case ChunkDecision::Action::compare:
                 return compare(*upload, decision.offset);
         }
     }
 
+    // Whether the chunk fits on the disk and leaves the configured space free.
+    bool diskHolds(std::uint64_t bytes) const {
+        struct statvfs disk {};
+        if (::statvfs(context_.recordingsDirectory.c_str(), &disk) != 0) {
+            return false;
+        }
+        const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+        return free >= bytes && free - bytes >= context_.config.minFreeDiskBytes;
+    }
+
     void append(UploadRecord upload) {
         std::filesystem::path path = context_.fileOf(upload.recordingUid, upload.filename);
-        UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640));
+        UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         const auto held = static_cast<off_t>(upload.receivedBytes);
         // Bytes past what the records hold are from a chunk that never completed.
         if (!fd || ::ftruncate(fd.get(), held) != 0) {
@@ -146,7 +162,7 @@ private:
         }
         context_.log.info("receiving " + upload.filename + " of recording " + upload.recordingUid +
                           " from byte " + std::to_string(upload.receivedBytes));
-        ChunkSink sink(fd.get(), ChunkSink::Mode::append, upload.receivedBytes);
+        ChunkSink sink(fd.get(), ChunkSink::Mode::append, upload.receivedBytes, *contentLength_);
         bool received =
             reader_([&sink](const char* data, size_t size) { return sink.consume(data, size); });
         bool stored = sink.finish() && ::fdatasync(fd.get()) == 0;
@@ -171,12 +187,12 @@ private:
         if (!fd) {
             return refuseDrained(500, "the file cannot be read");
         }
-        ChunkSink sink(fd.get(), ChunkSink::Mode::compare, offset);
+        ChunkSink sink(fd.get(), ChunkSink::Mode::compare, offset, *contentLength_);
         bool received = reader_([&sink](const char* data, size_t size) {
             sink.consume(data, size);
             return true;
         });
-        if (!received || sink.bytesSeen() != *contentLength_) {
+        if (!received || sink.tooLong() || sink.bytesSeen() != *contentLength_) {
             HttpSupport::closeAfterAnswer(response_);
             return HttpSupport::sendError(response_, 400, "the chunk was cut off");
         }

@@ -390,6 +390,24 @@ std::vector<RecordingRecord> ServiceStore::recordingsOf(std::int64_t userId) {
     return recordings;
 }
 
+ServiceStore::Usage ServiceStore::usageOf(std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    Usage usage;
+    auto recordings = database_.prepare("SELECT COUNT(*) FROM recordings WHERE user_id = ?");
+    recordings.bind(1, userId);
+    if (recordings.step()) {
+        usage.recordings = recordings.columnInt64(0);
+    }
+    auto bytes = database_.prepare(
+        "SELECT COALESCE(SUM(u.declared_bytes), 0) FROM uploads u JOIN recordings r ON r.id = "
+        "u.recording_id WHERE r.user_id = ?");
+    bytes.bind(1, userId);
+    if (bytes.step()) {
+        usage.declaredBytes = bytes.columnInt64(0);
+    }
+    return usage;
+}
+
 std::vector<UploadRecord> ServiceStore::uploadsOf(std::int64_t recordingId) {
     std::lock_guard lock(mutex_);
     auto statement = database_.prepare(std::string("SELECT ") + uploadColumns +

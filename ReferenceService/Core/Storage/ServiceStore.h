@@ -80,6 +80,12 @@ public:
     RecordingRecord createRecording(const NewRecording& recording, std::int64_t nowSeconds);
     std::optional<RecordingRecord> findRecording(const std::string& uid);
     std::vector<RecordingRecord> recordingsOf(std::int64_t userId);
+    // What a user has created so far: recordings and the bytes their files declared.
+    struct Usage {
+        std::int64_t recordings = 0;
+        std::int64_t declaredBytes = 0;
+    };
+    Usage usageOf(std::int64_t userId);
     std::vector<UploadRecord> uploadsOf(std::int64_t recordingId);
     std::optional<UploadRecord> findUploadByTokenHash(const std::string& tokenHash);
     void setReceivedBytes(std::int64_t uploadId, std::int64_t receivedBytes);

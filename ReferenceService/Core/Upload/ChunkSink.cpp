@@ -13,8 +13,8 @@ constexpr std::size_t bufferBytes = 1 << 20;
 
 }  // namespace
 
-ChunkSink::ChunkSink(int fd, Mode mode, std::uint64_t offset)
-    : fd_(fd), mode_(mode), offset_(offset) {
+ChunkSink::ChunkSink(int fd, Mode mode, std::uint64_t offset, std::uint64_t maxBytes)
+    : fd_(fd), mode_(mode), offset_(offset), maxBytes_(maxBytes) {
     if (mode_ != Mode::discard) {
         buffer_.reserve(bufferBytes);
     }
@@ -22,6 +22,10 @@ ChunkSink::ChunkSink(int fd, Mode mode, std::uint64_t offset)
 
 bool ChunkSink::consume(const char* data, std::size_t size) {
     if (failed_) {
+        return false;
+    }
+    if (tooLong_ || size > maxBytes_ - bytesSeen_) {
+        tooLong_ = true;
         return false;
     }
     switch (mode_) {

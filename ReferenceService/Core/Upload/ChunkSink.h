@@ -17,9 +17,11 @@ class ChunkSink {
 public:
     enum class Mode { append, compare, discard };
 
-    ChunkSink(int fd, Mode mode, std::uint64_t offset);
+    // `maxBytes`: the chunk's Content-Length; nothing past it is written or compared.
+    ChunkSink(int fd, Mode mode, std::uint64_t offset, std::uint64_t maxBytes);
 
-    // False after an I/O error; reading should stop then.
+    // False after an I/O error or when the data would go past `maxBytes` (then none of this
+    // piece is taken); reading should stop then.
     bool consume(const char* data, std::size_t size);
     // Writes what is buffered; false after an I/O error.
     bool finish();
@@ -28,6 +30,8 @@ public:
     // Compare mode: true while every byte equalled the stored one.
     bool matches() const { return matches_; }
     bool failed() const { return failed_; }
+    // More bytes came than `maxBytes`.
+    bool tooLong() const { return tooLong_; }
 
 private:
     bool flush();
@@ -36,10 +40,12 @@ private:
     int fd_;
     Mode mode_;
     std::uint64_t offset_;
+    std::uint64_t maxBytes_;
     std::uint64_t bytesSeen_ = 0;
     std::vector<char> buffer_;
     bool matches_ = true;
     bool failed_ = false;
+    bool tooLong_ = false;
 };
 
 }  // namespace mws

@@ -26,6 +26,38 @@ std::optional<std::string> textField(const nlohmann::json& object, const char* k
     return value;
 }
 
+// The metadata keys the recorder writes, each only with a value of its type.
+nlohmann::json knownMetadata(const nlohmann::json& metadata) {
+    static const std::array<const char*, 10> numbers = {
+        "width",    "height", "captureWidth", "captureHeight", "scaleFactor",
+        "duration", "time",   "id",           "hotspotX",      "hotspotY"};
+    nlohmann::json kept = nlohmann::json::object();
+    for (const char* key : numbers) {
+        auto value = metadata.find(key);
+        if (value != metadata.end() && value->is_number()) {
+            kept[key] = *value;
+        }
+    }
+    auto recordingType = metadata.find("recordingType");
+    if (recordingType != metadata.end() && recordingType->is_string() &&
+        recordingType->get_ref<const std::string&>().size() <= UploadInfoValidator::maxTextBytes) {
+        kept["recordingType"] = *recordingType;
+    }
+    auto recorder = metadata.find("recorder");
+    if (recorder != metadata.end() && recorder->is_object()) {
+        nlohmann::json keptRecorder = nlohmann::json::object();
+        for (const char* key : {"os", "osVersion", "appVersion"}) {
+            auto value = recorder->find(key);
+            if (value != recorder->end() && value->is_string() &&
+                value->get_ref<const std::string&>().size() <= UploadInfoValidator::maxTextBytes) {
+                keptRecorder[key] = *value;
+            }
+        }
+        kept["recorder"] = keptRecorder;
+    }
+    return kept;
+}
+
 std::optional<DescribedFile> checkFile(const nlohmann::json& entry, std::size_t index,
                                        std::string& error) {
     std::string where = "files[" + std::to_string(index) + "]";
@@ -61,12 +93,48 @@ std::optional<DescribedFile> checkFile(const nlohmann::json& entry, std::size_t 
             error = where + ".metadata must be an object";
             return std::nullopt;
         }
-        file.metadataJson = metadata->dump();
+        file.metadataJson = knownMetadata(*metadata).dump();
     }
     return file;
 }
 
+// Whether the text nests arrays and objects deeper than `limit`; strings are skipped.
+bool nestsDeeperThan(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char character = text[index];
+        if (inString) {
+            if (character == '\\') {
+                ++index;
+            } else if (character == '"') {
+                inString = false;
+            }
+        } else if (character == '"') {
+            inString = true;
+        } else if (character == '[' || character == '{') {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if ((character == ']' || character == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+Result UploadInfoValidator::parseAndValidate(std::string_view body) {
+    if (nestsDeeperThan(body, maxNestingDepth)) {
+        return UploadDescriptionError{"the body nests deeper than 32 levels"};
+    }
+    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+    if (parsed.is_discarded()) {
+        return UploadDescriptionError{"the body is not JSON"};
+    }
+    return validate(parsed);
+}
 
 bool UploadInfoValidator::isKnownFileType(const std::string& type) {
     static const std::array<const char*, 7> known = {

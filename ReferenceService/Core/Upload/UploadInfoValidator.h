@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -31,7 +32,11 @@ struct UploadDescriptionError {
     std::string message;
 };
 
-// Checks the body of create-recording (an UploadInfoDto). Unknown keys are ignored. A file name
+// Checks the body of create-recording (an UploadInfoDto). Unknown keys are ignored, and a
+// file's metadata keeps only the keys the recorder writes, with values of their types
+// ("recorder" with "os", "osVersion" and "appVersion" texts, "recordingType" text, the
+// numbers "width", "height", "captureWidth", "captureHeight", "scaleFactor", "duration",
+// "time", "id", "hotspotX", "hotspotY"), so nothing else is stored or handed out. A file name
 // given twice (two clicks in one millisecond write the same screenshot twice) describes one
 // file; the last entry's size and metadata win, because the last write is what is on disk.
 //
@@ -44,6 +49,13 @@ public:
 
     static std::variant<UploadDescription, UploadDescriptionError> validate(
         const nlohmann::json& body);
+
+    // The body as it came: refused when it is not JSON or nests arrays and objects deeper than
+    // maxNestingDepth (printing or freeing a deeper value recurses once per level and would
+    // run the request thread out of stack), then checked as above.
+    static std::variant<UploadDescription, UploadDescriptionError> parseAndValidate(
+        std::string_view body);
+    static constexpr std::size_t maxNestingDepth = 32;
 
     // "video", "audio", "mouse_path", "input_events", "screenshot", "preview", "cursor".
     static bool isKnownFileType(const std::string& type);

@@ -4,8 +4,10 @@
 #include <netinet/in.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace mws::test {
@@ -24,6 +26,9 @@ RawTlsConnection::RawTlsConnection(const std::filesystem::path& caFile, int port
     if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         throw std::runtime_error("cannot connect to the service");
     }
+    // A service that never answers fails the test instead of hanging it.
+    timeval timeout{20, 0};
+    ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ssl_.reset(SSL_new(context_.get()));
     SSL_set_fd(ssl_.get(), socket_);
     SSL_set_tlsext_host_name(ssl_.get(), "localhost");
@@ -69,6 +74,19 @@ std::string RawTlsConnection::readAnswer() {
         }
     }
     return answer;
+}
+
+bool RawTlsConnection::isClosedByService() {
+    char block[4096];
+    for (;;) {
+        const int got = SSL_read(ssl_.get(), block, sizeof block);
+        if (got > 0) {
+            continue;  // the rest of an answer
+        }
+        const int error = SSL_get_error(ssl_.get(), got);
+        return error == SSL_ERROR_ZERO_RETURN ||
+               (error == SSL_ERROR_SYSCALL && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
 }
 
 }  // namespace mws::test

@@ -21,8 +21,11 @@ public:
     RawTlsConnection& operator=(const RawTlsConnection&) = delete;
 
     void send(const std::string& bytes);
-    // Reads one answer: the status line, the headers and a body of Content-Length bytes.
+    // Reads one answer: the status line, the headers and a body of Content-Length bytes; what
+    // came when the service closes the connection or sends nothing for 20 seconds.
     std::string readAnswer();
+    // Whether the service closed the connection (waits up to 20 seconds for it).
+    bool isClosedByService();
 
 private:
     struct ContextFree {

@@ -18,6 +18,10 @@ TestService::TestService(Options options)
     config.port = 0;
     config.workerThreads = 8;
     config.callbackUrl = options_.callbackUrl;
+    config.requestDeadlineSeconds = options_.requestDeadlineSeconds;
+    config.maxRecordingsPerUser = options_.maxRecordingsPerUser;
+    config.maxDeclaredBytesPerUser = options_.maxDeclaredBytesPerUser;
+    config.minFreeDiskBytes = options_.minFreeDiskBytes;
     if (options_.faults) {
         config.faultPlanPath = data_.path() / "faults.json";
         setFaults(nlohmann::json::array());
@@ -44,12 +48,27 @@ TestUser TestService::addUser(const std::string& email, const std::string& passw
     return TestUser{email, password, *store.findUserById(user.id), workspace};
 }
 
+HttpAnswer postSignInForm(CurlClient& curl, const std::string& baseUrl, const std::string& fields,
+                          const std::vector<std::string>& extraHeaders) {
+    const HttpAnswer form = curl.get(baseUrl + "/auth/login");
+    const std::string marker = "name=\"csrf\" value=\"";
+    const std::size_t start = form.body.find(marker);
+    if (start == std::string::npos) {
+        throw std::runtime_error("the sign-in form has no token");
+    }
+    const std::size_t valueStart = start + marker.size();
+    const std::string token =
+        form.body.substr(valueStart, form.body.find('"', valueStart) - valueStart);
+    std::vector<std::string> headers = {"Content-Type: application/x-www-form-urlencoded",
+                                        "Cookie: mw.csrf=" + token};
+    headers.insert(headers.end(), extraHeaders.begin(), extraHeaders.end());
+    return curl.post(baseUrl + "/auth/login", fields + "&csrf=" + token, headers);
+}
+
 std::string TestService::signIn(const TestUser& user) {
     CurlClient curl = client();
-    HttpAnswer answer =
-        curl.post(url("/auth/login"),
-                  "email=" + user.email + "&password=" + user.password + "&action=recorder",
-                  {"Content-Type: application/x-www-form-urlencoded"});
+    HttpAnswer answer = postSignInForm(
+        curl, url(""), "email=" + user.email + "&password=" + user.password + "&action=recorder");
     std::optional<std::string> location = answer.header("location");
     const std::string marker = "session_id=";
     if (answer.status != 303 || !location || location->find(marker) == std::string::npos) {

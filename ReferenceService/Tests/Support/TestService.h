@@ -16,6 +16,11 @@
 
 namespace mws::test {
 
+// Posts the sign-in form as a browser does: shows the form first for its token (the "mw.csrf"
+// cookie and the "csrf" field) and sends both with `fields` and any `extraHeaders`.
+HttpAnswer postSignInForm(CurlClient& curl, const std::string& baseUrl, const std::string& fields,
+                          const std::vector<std::string>& extraHeaders = {});
+
 // A seeded user of a test service.
 struct TestUser {
     std::string email;
@@ -41,6 +46,10 @@ public:
     struct Options {
         bool faults = false;
         std::string callbackUrl = "marlowind://auth/callback";
+        std::int64_t requestDeadlineSeconds = 120;
+        std::int64_t maxRecordingsPerUser = 1000;
+        std::int64_t maxDeclaredBytesPerUser = std::int64_t{100} << 30;
+        std::uint64_t minFreeDiskBytes = 0;
     };
 
     TestService();
