@@ -3,10 +3,16 @@
 option(MARLOWIND_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(MARLOWIND_SANITIZE_THREADS "Build with ThreadSanitizer" OFF)
 
+option(MARLOWIND_FUZZ "Build only the libFuzzer targets (clang)" OFF)
+
 if(MARLOWIND_SANITIZE AND MARLOWIND_SANITIZE_THREADS)
     message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot share one build")
 endif()
-if(MARLOWIND_SANITIZE)
+if(MARLOWIND_FUZZ)
+    add_compile_options(-fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=fuzzer,address,undefined)
+elseif(MARLOWIND_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
