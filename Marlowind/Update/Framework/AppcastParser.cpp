@@ -198,7 +198,9 @@ std::optional<std::chrono::system_clock::time_point> AppcastParser::parseDate(
     const std::chrono::year_month_day date{std::chrono::year(year),
                                            std::chrono::month(static_cast<unsigned>(*month)),
                                            std::chrono::day(static_cast<unsigned>(day))};
-    if (!offset || !date.ok() || hour > 23 || minute > 59 || second > 60) {
+    // The system clock counts nanoseconds in 64 bits: it ends in 2262.
+    if (!offset || !date.ok() || year < 1970 || year > 2200 || hour > 23 || minute > 59 ||
+        second > 60) {
         return std::nullopt;
     }
     const auto local = std::chrono::sys_days(date) + std::chrono::hours(hour) +

@@ -41,8 +41,9 @@ public:
 
     static Result parse(std::string_view document);
 
-    // "Sat, 12 Dec 2026 10:00:00 +0000" (RFC 822 with a four-digit year; the day name is
-    // optional; zones +hhmm, -hhmm, GMT, UT, UTC, Z); absent when the text is not such a date.
+    // "Sat, 12 Dec 2026 10:00:00 +0000" (RFC 822 with a four-digit year from 1970 to 2200; the
+    // day name is optional; zones +hhmm, -hhmm, GMT, UT, UTC, Z); absent when the text is not
+    // such a date.
     static std::optional<std::chrono::system_clock::time_point> parseDate(std::string_view text);
 };
 

@@ -129,6 +129,8 @@ TEST(AppcastParserTest, ReadsFeedDatesWithAndWithoutTheDayName) {
         {"Sat, 12 Foo 2026 09:30:00 +0000", std::nullopt},
         {"2026-12-12T09:30:00Z", std::nullopt},
         {"Sat, 12 Dec 2026 25:30:00 +0000", std::nullopt},
+        {"Sat, 12 Dec 4052 09:30:00 +0000", std::nullopt},
+        {"Sat, 12 Dec 1969 09:30:00 +0000", std::nullopt},
     };
     for (const auto& [text, expected] : dates) {
         EXPECT_EQ(AppcastParser::parseDate(text), expected) << text;
