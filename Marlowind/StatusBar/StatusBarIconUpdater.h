@@ -1,24 +1,44 @@
 #pragma once
 
+#include "Foundation/Concurrency/MainLoop.h"
+#include "Foundation/Concurrency/RepeatingTimer.h"
 #include "Foundation/Reactive/CurrentValueSubject.h"
 
+#include <array>
+#include <memory>
 #include <string>
 
 namespace mw {
 
-// The status item's icon; animates while an upload runs. Placeholder shape: the animation
-// timer comes with the status item.
+// The status item's icon name: the still icon, or while an upload runs the four animation
+// steps, one every 0.5 s, the first half a second after the upload started.
 //
-// THREADING CONTRACT: main thread only.
+// THREADING CONTRACT: main thread only; the timer ticks on the main loop, which must outlive
+// the updater.
 class StatusBarIconUpdater {
 public:
-    fnd::CurrentValueSubject<std::string> iconName{std::string("icon.statusbar")};
+    static constexpr double kStepSeconds = 0.5;
+    static constexpr const char* kStillIcon = "icon.statusbar";
+    static constexpr std::array<const char*, 4> kIcons = {
+        "icon.statusbar.sequence.0", "icon.statusbar.sequence.1", "icon.statusbar.sequence.2",
+        "icon.statusbar.sequence.3"};
 
-    void setUploading(bool uploading) { isUploading_ = uploading; }
-    bool isUploading() const { return isUploading_; }
+    explicit StatusBarIconUpdater(fnd::MainLoop& mainLoop) : mainLoop_(mainLoop) {}
+
+    fnd::CurrentValueSubject<std::string> iconName{std::string(kStillIcon)};
+
+    // On: the step counter starts again at 0 and the animation (re)starts; a running one is
+    // replaced, so two calls never advance the counter twice per step. Off: the still icon.
+    void setUploading(bool uploading);
+    bool isUploading() const { return timer_ != nullptr; }
+    int value() const { return value_; }
 
 private:
-    bool isUploading_ = false;
+    void step();
+
+    fnd::MainLoop& mainLoop_;
+    int value_ = 0;
+    std::unique_ptr<fnd::RepeatingTimer> timer_;
 };
 
 }  // namespace mw

@@ -189,7 +189,7 @@ void MainCoordinator::createRecordSelectionWindow() {
 
 void MainCoordinator::createGrantAccessWindow() {
     makeWindow(ViewNames::grantAccess,
-               std::make_shared<GrantAccessViewModel>(permissionsManager_, weak_from_this()),
+               GrantAccessViewModel::make(environment_.mainLoop, permissionsManager_, weak_from_this()),
                WindowStyle::forWindow(Window::grantAccess));
 }
 

@@ -64,9 +64,21 @@ const std::shared_ptr<StatusBarViewModel>& AppDelegateModel::statusBarViewModel(
     if (!statusBarViewModel_) {
         std::weak_ptr<BaseCoordinatorProtocol> built = coordinator();
         statusBarViewModel_ = std::make_shared<StatusBarViewModel>(
-            std::move(built), authorizationService(), softwareUpdaterService());
+            environment_.mainLoop, std::move(built), authorizationService(),
+            softwareUpdaterService(), environment_.terminate);
     }
     return statusBarViewModel_;
+}
+
+const std::shared_ptr<MainMenuViewModel>& AppDelegateModel::mainMenuViewModel() {
+    if (!mainMenuViewModel_) {
+        std::weak_ptr<BaseCoordinatorProtocol> built = coordinator();
+        mainMenuViewModel_ =
+            MainMenuViewModel::make(environment_.mainLoop, softwareUpdaterService(),
+                                    authorizationService(), mainMenuManager(), std::move(built),
+                                    environment_.webAppBaseAddress, environment_.openUrl);
+    }
+    return mainMenuViewModel_;
 }
 
 void AppDelegateModel::didFinishLaunching() {

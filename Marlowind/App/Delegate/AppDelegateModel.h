@@ -9,10 +9,12 @@
 #include "Marlowind/Permissions/PermissionsManagerProtocol.h"
 #include "Marlowind/Service/AuthorizationProtocol.h"
 #include "Marlowind/StatusBar/MainMenuManagerProtocol.h"
+#include "Marlowind/StatusBar/MainMenuViewModel.h"
 #include "Marlowind/Update/SoftwareUpdaterProtocol.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace mw {
 
@@ -32,6 +34,12 @@ struct AppDelegateModelEnvironment {
     std::function<std::shared_ptr<AudioManagerProtocol>()> makeAudioManager;
     // The coordinator's log (category coordinator).
     std::function<std::shared_ptr<fnd::LogProtocol>()> makeCoordinatorLog;
+    // Ends the application (the status menu's quit entry).
+    std::function<void()> terminate;
+    // Opens an address in the default browser, and the web application's base address the
+    // main menu's entries open.
+    std::function<void(const std::string&)> openUrl;
+    std::string webAppBaseAddress;
 };
 
 // The application model: builds the long-lived services on first use and forwards the
@@ -55,6 +63,8 @@ public:
     // Asking for it first builds the settings, the permissions manager, the authorization
     // service, the updater, the coordinator's log and the coordinator, in that order.
     const std::shared_ptr<StatusBarViewModel>& statusBarViewModel() override;
+    // The main menu's section of the tray menu; asking for it builds the main-menu manager.
+    const std::shared_ptr<MainMenuViewModel>& mainMenuViewModel();
 
     const std::shared_ptr<AppSettingsProtocol>& settings();
     const std::shared_ptr<PermissionsManagerProtocol>& permissionsManager();
@@ -72,6 +82,7 @@ private:
     std::shared_ptr<SoftwareUpdaterProtocol> softwareUpdaterService_;
     std::shared_ptr<AuthorizationProtocol> authorizationService_;
     std::shared_ptr<MainMenuManagerProtocol> mainMenuManager_;
+    std::shared_ptr<MainMenuViewModel> mainMenuViewModel_;
 };
 
 }  // namespace mw

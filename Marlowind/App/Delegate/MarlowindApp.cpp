@@ -7,7 +7,7 @@ namespace mw {
 MarlowindApp::MarlowindApp(fnd::MainLoop& mainLoop, std::shared_ptr<AppDelegateModelProtocol> model)
     : mainLoop_(mainLoop),
       delegate_(mainLoop, std::move(model)),
-      statusBarIconUpdater_(std::make_shared<StatusBarIconUpdater>()) {}
+      statusBarIconUpdater_(std::make_shared<StatusBarIconUpdater>(mainLoop)) {}
 
 void MarlowindApp::buildScene() {
     delegate_.viewModel()->statusBarViewModel();

@@ -48,7 +48,10 @@ protected:
             [this] {
                 built.push_back("coordinator log");
                 return log;
-            }});
+            },
+            [this] { ++terminations; },
+            [this](const std::string& url) { openedUrls.push_back(url); },
+            "https://web.example"});
         app = std::make_unique<MarlowindApp>(loop, model);
     }
 
@@ -70,6 +73,8 @@ protected:
     std::shared_ptr<FakeMainMenuManager> mainMenu = std::make_shared<FakeMainMenuManager>();
     std::shared_ptr<FakeAudioManager> audioManager = std::make_shared<FakeAudioManager>();
     std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+    int terminations = 0;
+    std::vector<std::string> openedUrls;
     std::shared_ptr<AppDelegateModel> model;
     std::unique_ptr<MarlowindApp> app;
 };

@@ -54,7 +54,9 @@ public:
     KeychainProtocol& keychainManager() override { return keychain_; }
     bool hasSessionId() const override { return keychain_.sessionId().has_value(); }
     void setSessionId(const std::optional<std::string>& id) override { keychain_.setSessionId(id); }
-    void setListener(std::shared_ptr<AuthorizationListener>) override {}
+    void setListener(std::shared_ptr<AuthorizationListener> listener) override {
+        listener_ = std::move(listener);
+    }
     void me(UserCompletion completion) override {
         ++meCalls;
         if (!hasSessionId()) {
@@ -66,17 +68,37 @@ public:
             answerPendingMe();
         }
     }
-    void logout(UserCompletion) override {}
+    // Like the service answering 200: the session goes, the completion and the listener get
+    // no user. Without a session nothing happens.
+    void logout(UserCompletion completion) override {
+        if (!hasSessionId()) {
+            return;
+        }
+        ++logoutCalls;
+        keychain_.setSessionId(std::nullopt);
+        keychain_.setCurrentUser(std::nullopt);
+        completion(std::nullopt);
+        notifyListener(std::nullopt);
+    }
+    int logoutCalls = 0;
 
     void answerPendingMe() {
         auto pending = std::move(pending_);
         pending_.clear();
         for (auto& completion : pending) {
             completion(userForSession);
+            notifyListener(userForSession);
         }
     }
+    void notifyListener(const std::optional<AppUserDto>& user) {
+        if (listener_) {
+            (*listener_)(user);
+        }
+    }
+    bool hasListener() const { return listener_ != nullptr; }
 
 private:
+    std::shared_ptr<AuthorizationListener> listener_;
     FakeKeychain keychain_;
     std::vector<UserCompletion> pending_;
 };
