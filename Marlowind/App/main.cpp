@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "Foundation/Bundle/Bundle.h"
 #include "Marlowind/App/CommandLine/ListCommand.h"
@@ -14,6 +15,7 @@
 #include "Marlowind/App/CommandLine/SettingsCommand.h"
 #include "Marlowind/App/Settings/AppSettings.h"
 #include "Marlowind/App/Settings/UserDefaultsSuite.h"
+#include "Marlowind/App/Tray/TrayApplication.h"
 #include "Marlowind/Service/CommandLine/ServiceCommands.h"
 
 namespace {
@@ -77,8 +79,17 @@ int uploadRecording(const mw::RecordCommand::Result& recording, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The desktop entry's "marlowind %u": a sign-in callback address on its own goes to the
+    // running tray application, or starts one that handles it.
+    if (argc == 2 && std::string_view(argv[1]).rfind("marlowind:", 0) == 0) {
+        return mw::TrayApplication::handOverUrl(argc, argv, argv[1])
+                   ? 0
+                   : mw::TrayApplication::run(1, argv, argv[1]);
+    }
     const auto& bundle = fnd::Bundle::main();
-    CLI::App app{std::string(bundle.displayName) + " screen recorder", "marlowind"};
+    CLI::App app{std::string(bundle.displayName) +
+                     " screen recorder: without a command, the tray application",
+                 "marlowind"};
     app.set_version_flag("--version", std::string("marlowind ") + std::string(bundle.version));
     app.require_subcommand(0, 1);
     SettingsArguments settingsArguments;
@@ -107,9 +118,14 @@ int main(int argc, char** argv) {
     if (const CLI::App* settings = app.get_subcommand("settings"); settings->parsed()) {
         return runSettings(*settings, settingsArguments);
     }
+    // The browser's sign-in callback goes to the running tray application when there is one;
+    // otherwise the command stores the session itself.
+    if (app.got_subcommand("open-url") &&
+        mw::TrayApplication::handOverUrl(argc, argv, serviceArguments.url)) {
+        return 0;
+    }
     if (const auto exitCode = mw::runServiceCommands(app, serviceArguments)) {
         return *exitCode;
     }
-    std::cout << app.help();
-    return 0;
+    return mw::TrayApplication::run(argc, argv, {});
 }

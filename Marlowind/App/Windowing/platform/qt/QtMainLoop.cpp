@@ -18,12 +18,17 @@ QtMainLoop::QtMainLoop() : guiThread_(std::this_thread::get_id()) {
 }
 
 QtMainLoop::~QtMainLoop() {
-    // Pending tasks are dropped; their captures are released outside the lock.
+    dropPendingTasks();
+}
+
+void QtMainLoop::dropPendingTasks() {
+    // The captures are released outside the lock: releasing one may post another task.
     fnd::TaskSchedule dropped;
     {
         std::lock_guard lock(mutex_);
         std::swap(dropped, schedule_);
     }
+    timer_.stop();
 }
 
 fnd::HostTime QtMainLoop::now() const {

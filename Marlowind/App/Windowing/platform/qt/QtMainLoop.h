@@ -30,6 +30,10 @@ public:
     QtMainLoop(const QtMainLoop&) = delete;
     QtMainLoop& operator=(const QtMainLoop&) = delete;
 
+    // Drops every pending task (their captures are released at once), so what they hold goes
+    // before the objects the loop outlives. For the end of the application.
+    void dropPendingTasks();
+
     fnd::HostTime now() const override;
     void schedule(fnd::HostTime deadline, fnd::WorkItem item) override;
     bool isCurrent() const override;

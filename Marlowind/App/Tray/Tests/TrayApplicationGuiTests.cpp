@@ -1,0 +1,135 @@
+#include "Tests/Support/GuiSession.h"
+#include "Tests/Support/Waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mw {
+namespace {
+
+using testsupport::GuiSession;
+using namespace std::chrono_literals;
+
+constexpr const char* kApp = "Marlowind";
+
+class TrayApplicationGuiTest : public ::testing::Test {
+protected:
+    testsupport::ChildProcess& launch() {
+        return session.start({MARLOWIND_EXECUTABLE},
+                             {{"MW_API_HOST", "127.0.0.1:9"}, {"MW_WEB_HOST", "127.0.0.1:9"}});
+    }
+
+    // Clicks the tray icon and returns the names of the menu's items that show, in order.
+    std::vector<std::string> openTrayMenu() {
+        std::vector<unsigned long> icons;
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            icons = session.trayIcons();
+            return !icons.empty();
+        })) << "no icon in the tray";
+        if (icons.empty()) {
+            return {};
+        }
+        const auto frame = session.windowFrame(icons.front());
+        session.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
+        std::vector<std::string> names;
+        testsupport::waitFor([&] {
+            names.clear();
+            for (const auto& item : session.all(kApp, "menu item")) {
+                if (item.showing) {
+                    names.push_back(item.name);
+                }
+            }
+            return !names.empty();
+        });
+        return names;
+    }
+
+    // Turns the accessibility bus on and continues past the permission window.
+    void grantAccessibility() {
+        const auto grant = session.find(kApp, "push button", "Turn On Accessibility");
+        ASSERT_TRUE(grant) << session.describe(kApp);
+        ASSERT_TRUE(grant->enabled) << "accessibility starts missing";
+        session.click(*grant);
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            const auto start = session.find(kApp, "push button", "Start Recording", 0.2);
+            return start && start->enabled;
+        })) << session.describe(kApp);
+        session.click(*session.find(kApp, "push button", "Start Recording"));
+    }
+
+    GuiSession session;
+};
+
+TEST_F(TrayApplicationGuiTest, PermissionWindowShowsAccessibilityMissingAndGrantTurnsItOn) {
+    launch();
+    ASSERT_TRUE(session.waitForWindow("Marlowind needs two permissions"))
+        << "the bus starts with accessibility off";
+    const auto accessibility = session.find(kApp, "push button", "Turn On Accessibility");
+    ASSERT_TRUE(accessibility);
+    EXPECT_TRUE(accessibility->enabled);
+    const auto recording = session.find(kApp, "push button", "Check Screen Recording");
+    ASSERT_TRUE(recording);
+    EXPECT_FALSE(recording->enabled) << "the X server answers screen grabs";
+    const auto start = session.find(kApp, "push button", "Start Recording");
+    ASSERT_TRUE(start);
+    EXPECT_FALSE(start->enabled);
+
+    grantAccessibility();
+    // Without a session the first start ends on the sign-in window.
+    EXPECT_TRUE(session.waitForWindow("Sign in to Marlowind")) << session.describe(kApp);
+    EXPECT_TRUE(session.waitForNoWindow("Marlowind needs two permissions"));
+    const auto busState = session.run(
+        {"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+         "--method", "org.freedesktop.DBus.Properties.Get", "org.a11y.Status", "IsEnabled"});
+    EXPECT_EQ(busState.stdoutText, "(<true>,)\n");
+}
+
+TEST_F(TrayApplicationGuiTest, TheTrayMenuHoldsItsEntriesInOrderWithTheUploadEntryDisabled) {
+    launch();
+    const auto names = openTrayMenu();
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "All recordings uploaded", "Record a Display", "Record a Window",
+                         "Record an Area", "Check for Updates…", "What's New", "Check for Updates…",
+                         "Open the Web Editor", "Quit Marlowind"}))
+        << session.describe(kApp);
+    const auto upload = session.find(kApp, "menu item", "All recordings uploaded");
+    ASSERT_TRUE(upload);
+    EXPECT_FALSE(upload->enabled) << "nothing is uploading";
+}
+
+TEST_F(TrayApplicationGuiTest, QuitInTheTrayMenuEndsTheApplication) {
+    auto& app = launch();
+    openTrayMenu();
+    const auto quit = session.find(kApp, "menu item", "Quit Marlowind");
+    ASSERT_TRUE(quit) << session.describe(kApp);
+    session.click(*quit);
+    EXPECT_EQ(app.waitForExit(10s), 0);
+}
+
+TEST_F(TrayApplicationGuiTest, ASecondLaunchHandsItsRequestToTheFirstAndExits) {
+    auto& first = launch();
+    const auto window = session.waitForWindow("Marlowind needs two permissions");
+    ASSERT_TRUE(window);
+    const auto second = session.run({MARLOWIND_EXECUTABLE});
+    EXPECT_EQ(second.exitStatus, 0) << second.stderrText;
+    // A callback without a session id: the first instance handles it and says so on its own
+    // output, which shows the address reached it.
+    const auto url =
+        session.run({MARLOWIND_EXECUTABLE, "open-url", "marlowind://auth/callback?state=x"});
+    EXPECT_EQ(url.exitStatus, 0) << url.stderrText;
+    EXPECT_EQ(url.stdoutText, "");
+    const auto line = first.readStdoutLine(10s);
+    EXPECT_EQ(line, std::optional<std::string>("session id missing"));
+    EXPECT_FALSE(first.hasExited());
+    // The second launch made no window of its own.
+    const auto windows = session.run(
+        {"xdotool", "search", "--onlyvisible", "--name", "^Marlowind needs two permissions$"});
+    EXPECT_EQ(windows.stdoutText, std::to_string(*window) + "\n");
+}
+
+}  // namespace
+}  // namespace mw

@@ -1,0 +1,158 @@
+#include "Marlowind/App/Tray/TrayApplication.h"
+
+#include "Foundation/Bundle/Bundle.h"
+#include "Foundation/Logging/Log.h"
+#include "Marlowind/App/Delegate/AppDelegateModel.h"
+#include "Marlowind/App/Delegate/MarlowindApp.h"
+#include "Marlowind/App/Settings/AppSettings.h"
+#include "Marlowind/App/Settings/UserDefaultsSuite.h"
+#include "Marlowind/App/Tray/SingleInstance.h"
+#include "Marlowind/App/Windowing/platform/qt/QtMainLoop.h"
+#include "Marlowind/App/Windowing/platform/qt/QtViewRegistry.h"
+#include "Marlowind/App/Windowing/platform/qt/QtWindowSystem.h"
+#include "Marlowind/Audio/AudioManager.h"
+#include "Marlowind/Device/UnavailableCaptureDeviceManager.h"
+#include "Marlowind/Permissions/PermissionsManager.h"
+#include "Marlowind/Permissions/platform/atspi/AtSpiAccessibilityAccess.h"
+#include "Marlowind/Permissions/platform/x11/X11ScreenCaptureAccess.h"
+#include "Marlowind/Service/Http/curl/CurlHttpSession.h"
+#include "Marlowind/Service/Keychain/KeychainManager.h"
+#include "Marlowind/Service/Keychain/SecretStoreFactory.h"
+#include "Marlowind/Service/ServerEnvironment.h"
+#include "Marlowind/Service/Session/AuthorizationService.h"
+#include "Marlowind/Service/Session/SessionCallback.h"
+#include "Marlowind/StatusBar/MainMenuViewModel.h"
+#include "Marlowind/Update/NoUpdateSoftwareUpdater.h"
+#include "Marlowind/Views/StatusItem/StatusItemView.h"
+#include "Marlowind/Views/ViewCatalogue.h"
+#include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
+#include "RadidudaRozCaptureLib/Platform/DispatchQueueFactory.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QProcess>
+
+#include <iostream>
+#include <memory>
+
+namespace mw {
+
+namespace {
+
+// The browser opens addresses; started detached so the GUI thread never waits for it.
+bool openInBrowser(const std::string& url) {
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+}
+
+std::optional<std::filesystem::path> instanceSocket() {
+    return SingleInstance::socketPath(std::string(fnd::Bundle::main().identifier));
+}
+
+// The services built once, in the order the application model asks for them.
+struct Services {
+    std::shared_ptr<KeychainManager> keychain;
+    std::shared_ptr<CurlHttpSession> httpSession;
+    std::unique_ptr<rrc::PulseAudioBackend> audioBackend;
+};
+
+}  // namespace
+
+bool TrayApplication::handOverUrl(int argc, char** argv, const std::string& url) {
+    QCoreApplication core(argc, argv);
+    const auto socket = instanceSocket();
+    return socket && SingleInstance::sendToRunningInstance(
+                         *socket, {SingleInstance::Request::Kind::openUrl, url});
+}
+
+int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) {
+    const auto& bundle = fnd::Bundle::main();
+    QApplication::setApplicationName(
+        QString::fromUtf8(bundle.displayName.data(), static_cast<int>(bundle.displayName.size())));
+    // No display name of its own: Qt would append it to every window title.
+    QApplication::setDesktopFileName(QStringLiteral("marlowind"));
+    QApplication qtApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);  // it lives in the tray
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/marlowind.svg")));
+
+    const auto socket = instanceSocket();
+    if (socket && SingleInstance::sendToRunningInstance(*socket, {})) {
+        return 0;  // the running instance shows its last screen again
+    }
+
+    auto secretStore = SecretStoreFactory::makeDefault(std::cerr);
+    if (!secretStore) {
+        std::cerr << "marlowind: no place to keep the session (no Secret Service and no "
+                     "private file)\n";
+        return 1;
+    }
+    QtMainLoop mainLoop;
+    QtViewRegistry views;
+    registerViews(views);
+    QtWindowSystem windowSystem(mainLoop, views);
+    Application application(windowSystem);
+
+    Services services;
+    services.keychain = std::make_shared<KeychainManager>(std::move(secretStore), std::cout);
+    services.httpSession = std::make_shared<CurlHttpSession>(
+        mainLoop, CurlHttpSession::Configuration{ServerEnvironment::caFile()});
+    auto model = std::make_shared<AppDelegateModel>(AppDelegateModelEnvironment{
+        mainLoop, windowSystem, application,
+        [] { return std::make_shared<AppSettings>(UserDefaultsSuite::shared()); },
+        [&mainLoop](std::shared_ptr<AppSettingsProtocol> settings) {
+            return std::make_shared<PermissionsManager>(
+                mainLoop, std::move(settings), std::make_shared<X11ScreenCaptureAccess>(),
+                std::make_shared<AtSpiAccessibilityAccess>());
+        },
+        [&services] { return AuthorizationService::make(services.httpSession, services.keychain); },
+        [] { return std::make_shared<NoUpdateSoftwareUpdater>(); },
+        [] { return std::make_shared<TrayMainMenuManager>(); },
+        [] { return std::make_shared<UnavailableCaptureDeviceManager>(); },
+        [&services, &mainLoop] {
+            services.audioBackend = std::make_unique<rrc::PulseAudioBackend>();
+            return std::make_shared<AudioManager>(*services.audioBackend, mainLoop,
+                                                  rrc::makeSerialQueueFactory());
+        },
+        [] { return std::make_shared<fnd::Log>(fnd::Log::Category::coordinator); },
+        [] { QApplication::quit(); }, [](const std::string& url) { openInBrowser(url); },
+        ServerEnvironment::webAppBaseAddress()});
+
+    MarlowindApp marlowind(mainLoop, model);
+    marlowind.buildScene();
+    model->coordinator()->authorizationViewModel()->setSignIn(
+        [] { return ServerEnvironment::signInAddress(); }, &openInBrowser);
+    StatusItemView statusItem(marlowind.statusBarIconUpdater(), model->statusBarViewModel(),
+                              model->mainMenuViewModel());
+
+    const auto handle = [&marlowind](const SingleInstance::Request& request) {
+        if (request.kind == SingleInstance::Request::Kind::reopen) {
+            marlowind.delegate().applicationShouldHandleReopen();
+            return;
+        }
+        if (const auto sessionId = SessionCallback::sessionId({request.url}, std::cout)) {
+            marlowind.delegate().handleSessionCallback(*sessionId);
+        }
+    };
+    SingleInstance instance;
+    if (!socket || !instance.listen(*socket, handle)) {
+        std::cerr << "marlowind: cannot listen for later launches; they will start a second "
+                     "instance\n";
+    }
+
+    marlowind.delegate().applicationDidFinishLaunching();
+    if (!statusItem.show([&marlowind] { marlowind.statusItemDidAppear(); })) {
+        std::cerr << "marlowind: the desktop has no system tray; run marlowind again to bring "
+                     "the last window back\n";
+    }
+    if (!callbackUrl.empty()) {
+        mainLoop.async([&handle, callbackUrl] {
+            handle({SingleInstance::Request::Kind::openUrl, callbackUrl});
+        });
+    }
+    const int exitCode = QApplication::exec();
+    // Tasks still pending may hold the model and its windows: they go while the window
+    // system and the services are still there.
+    mainLoop.dropPendingTasks();
+    return exitCode;
+}
+
+}  // namespace mw

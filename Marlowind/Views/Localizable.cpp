@@ -1,0 +1,69 @@
+#include "Marlowind/Views/Localizable.h"
+
+#include <map>
+#include <string>
+
+namespace mw {
+
+namespace {
+
+const std::map<std::string_view, const char*>& table() {
+    static const std::map<std::string_view, const char*> texts = {
+        // Status menu and the main menu's section of it.
+        {"statusbar.menu.synced", "All recordings uploaded"},
+        {"statusbar.menu.syncing", "Uploading… %1"},
+        {"statusbar.menu.recordDisplay", "Record a Display"},
+        {"statusbar.menu.recordWindow", "Record a Window"},
+        {"statusbar.menu.recordAre", "Record an Area"},
+        {"statusbar.menu.checkUdate", "Check for Updates…"},
+        {"statusbar.menu.quit", "Quit Marlowind"},
+        {"main.menu.whatsNew", "What's New"},
+        {"main.menu.checkUpdate", "Check for Updates…"},
+        {"main.menu.openEditor", "Open the Web Editor"},
+        {"main.menu.logout", "Log Out"},
+        // Sign-in window.
+        {"authorization.view.title", "Sign in to Marlowind"},
+        {"authorization.view.description",
+         "Sign in with your Marlowind account in the browser. You come back here on your own "
+         "once you are signed in."},
+        {"authorization.view.signin", "Sign In with the Browser"},
+        {"authorization.view.signin.process", "Signing in…"},
+        {"authorization.view.waiting", "Waiting for the browser… Finish signing in there."},
+        {"authorization.view.cancel", "Cancel"},
+        // Permission window.
+        {"grant.access.view.title", "Marlowind needs two permissions"},
+        {"grant.access.view.recording.title", "Screen Recording"},
+        {"grant.access.view.recording.description",
+         "To record your screen, Marlowind reads it from the X server."},
+        {"grant.access.view.recording.unavailable",
+         "This version records X11 sessions. Log in to an X11 (\"Xorg\") session to record."},
+        {"grant.access.view.recording.action", "Check Screen Recording"},
+        {"grant.access.view.accessibility.title", "Accessibility"},
+        {"grant.access.view.accessibility.description",
+         "To describe what you click and type, Marlowind uses the desktop's accessibility "
+         "service."},
+        {"grant.access.view.accessibility.action", "Turn On Accessibility"},
+        {"grant.access.view.accessibility.start", "Start Recording"},
+    };
+    return texts;
+}
+
+constexpr std::string_view kSyncingSuffix = " statusbar.menu.syncing";
+
+}  // namespace
+
+QString localized(std::string_view key) {
+    if (key.size() > kSyncingSuffix.size() &&
+        key.substr(key.size() - kSyncingSuffix.size()) == kSyncingSuffix) {
+        const std::string_view argument = key.substr(0, key.size() - kSyncingSuffix.size());
+        return QString::fromUtf8(table().at("statusbar.menu.syncing"))
+            .arg(QString::fromUtf8(argument.data(), static_cast<int>(argument.size())));
+    }
+    const auto found = table().find(key);
+    if (found == table().end()) {
+        return QString::fromUtf8(key.data(), static_cast<int>(key.size()));
+    }
+    return QString::fromUtf8(found->second);
+}
+
+}  // namespace mw

@@ -1,0 +1,449 @@
+#include "Tests/Support/GuiSession.h"
+
+#include "Tests/Support/Waiting.h"
+
+#include <atspi/atspi.h>
+#include <gio/gio.h>
+#include <png.h>
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+constexpr const char* kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
+
+// Whether `name` has an owner on the bus at `address` (asked without activating anything).
+bool busNameOwned(const std::string& address, const char* name) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (bus == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        1000, nullptr, &error);
+    gboolean owned = FALSE;
+    if (reply != nullptr) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    }
+    g_clear_error(&error);
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return owned != FALSE;
+}
+
+std::string takeString(gchar* text) {
+    std::string result = text != nullptr ? text : "";
+    g_free(text);
+    return result;
+}
+
+void pumpGlib() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// Calls `visit` for every element below `node` (depth first, tree order) until it returns
+// true; bounded so a broken tree cannot hang a test.
+bool walk(AtspiAccessible* node, int depth,
+          const std::function<bool(AtspiAccessible*, int)>& visit) {
+    if (node == nullptr || depth > 40) {
+        return false;
+    }
+    if (visit(node, depth)) {
+        return true;
+    }
+    const gint count = atspi_accessible_get_child_count(node, nullptr);
+    for (gint i = 0; i < count && i < 2000; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+        const bool done = walk(child, depth + 1, visit);
+        if (child != nullptr) {
+            g_object_unref(child);
+        }
+        if (done) {
+            return true;
+        }
+    }
+    return false;
+}
+
+GuiSession::Element elementOf(AtspiAccessible* node) {
+    GuiSession::Element element;
+    element.role = takeString(atspi_accessible_get_role_name(node, nullptr));
+    element.name = takeString(atspi_accessible_get_name(node, nullptr));
+    if (AtspiStateSet* states = atspi_accessible_get_state_set(node)) {
+        element.enabled = atspi_state_set_contains(states, ATSPI_STATE_ENABLED) != FALSE;
+        element.showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING) != FALSE;
+        g_object_unref(states);
+    }
+    if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+        if (AtspiRect* rect =
+                atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+            element.x = rect->x;
+            element.y = rect->y;
+            element.width = rect->width;
+            element.height = rect->height;
+            g_free(rect);
+        }
+        g_object_unref(component);
+    }
+    return element;
+}
+
+// Runs `visit` over the elements of the application named `application`.
+void forEachElement(const std::string& application,
+                    const std::function<bool(AtspiAccessible*, int)>& visit) {
+    pumpGlib();
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint i = 0; i < count; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (app == nullptr) {
+            continue;
+        }
+        const bool matches = takeString(atspi_accessible_get_name(app, nullptr)) == application;
+        const bool done = matches && walk(app, 0, visit);
+        g_object_unref(app);
+        if (done) {
+            break;
+        }
+    }
+    g_object_unref(desktop);
+}
+
+struct XcbConnection {
+    explicit XcbConnection(const std::string& display)
+        : connection(xcb_connect(display.c_str(), nullptr)) {}
+    ~XcbConnection() { xcb_disconnect(connection); }
+    XcbConnection(const XcbConnection&) = delete;
+    XcbConnection& operator=(const XcbConnection&) = delete;
+    xcb_window_t root() const {
+        return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+    xcb_connection_t* connection;
+};
+
+}  // namespace
+
+GuiSession::GuiSession(Options options)
+    : display_(VirtualDisplay::Options{options.widthPixels, options.heightPixels, 24, true}) {
+    char rootTemplate[] = "/tmp/marlowind-gui-XXXXXX";
+    if (::mkdtemp(rootTemplate) == nullptr) {
+        throw std::runtime_error("no temporary directory for the GUI session");
+    }
+    root_ = rootTemplate;
+    home_ = root_ / "home";
+    for (const char* folder : {"home", "config", "data", "cache", "runtime"}) {
+        std::filesystem::create_directories(root_ / folder);
+        std::filesystem::permissions(root_ / folder, std::filesystem::perms::owner_all);
+    }
+    bus_ = std::make_unique<DbusSession>(
+        std::map<std::string, std::string>{{"DISPLAY", display_.name()},
+                                           {"GSETTINGS_BACKEND", "memory"},
+                                           {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}});
+    ChildProcess::Options launcher;
+    launcher.arguments = {kBusLauncher, "--launch-immediately"};
+    launcher.environment = environment();
+    launcher.captureStdout = false;
+    launcher.captureStderr = false;
+    busLauncher_ = std::make_unique<ChildProcess>(launcher);
+    if (!waitFor([&] { return busNameOwned(bus_->address(), "org.a11y.Bus"); })) {
+        throw std::runtime_error("the AT-SPI bus launcher did not come up");
+    }
+    // This process reads the accessibility tree of this session.
+    ::setenv("DISPLAY", display_.name().c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    atspi_init();
+
+    if (options.tray) {
+        ChildProcess::Options tray;
+        tray.arguments = {"trayer",      "--edge",        "top",      "--align",  "right",
+                          "--widthtype", "request",       "--height", "28",       "--SetDockType",
+                          "true",        "--transparent", "false",    "--expand", "true"};
+        tray.environment = environment();
+        tray.captureStdout = false;
+        tray.captureStderr = false;
+        tray_ = std::make_unique<ChildProcess>(tray);
+        if (!waitFor([&] {
+                return !run({"xdotool", "search", "--classname", "trayer"}).stdoutText.empty();
+            })) {
+            throw std::runtime_error("trayer did not come up");
+        }
+    }
+}
+
+GuiSession::~GuiSession() {
+    processes_.clear();
+    tray_.reset();
+    busLauncher_.reset();
+    bus_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+std::map<std::string, std::string> GuiSession::environment() const {
+    std::map<std::string, std::string> variables = {
+        {"DISPLAY", display_.name()},
+        {"HOME", home_.string()},
+        {"XDG_CONFIG_HOME", (root_ / "config").string()},
+        {"XDG_DATA_HOME", (root_ / "data").string()},
+        {"XDG_CACHE_HOME", (root_ / "cache").string()},
+        {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
+        {"GSETTINGS_BACKEND", "memory"},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+        {"AT_SPI_BUS_ADDRESS", ""},
+        {"NO_AT_BRIDGE", ""},
+        {"WAYLAND_DISPLAY", ""},
+    };
+    if (bus_) {
+        variables["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
+    }
+    return variables;
+}
+
+ChildProcess& GuiSession::start(const std::vector<std::string>& arguments,
+                                const std::map<std::string, std::string>& extraEnvironment) {
+    ChildProcess::Options options;
+    options.arguments = arguments;
+    options.environment = environment();
+    for (const auto& [name, value] : extraEnvironment) {
+        options.environment[name] = value;
+    }
+    processes_.push_back(std::make_unique<ChildProcess>(options));
+    return *processes_.back();
+}
+
+CommandResult GuiSession::run(const std::vector<std::string>& arguments,
+                              const std::map<std::string, std::string>& extraEnvironment) {
+    ChildProcess::Options options;
+    options.arguments = arguments;
+    options.environment = environment();
+    for (const auto& [name, value] : extraEnvironment) {
+        options.environment[name] = value;
+    }
+    return runCommand(options);
+}
+
+std::optional<GuiSession::Element> GuiSession::find(const std::string& application,
+                                                    const std::string& role,
+                                                    const std::string& name,
+                                                    double timeoutSeconds) {
+    std::optional<Element> found;
+    waitFor(
+        [&] {
+            forEachElement(application, [&](AtspiAccessible* node, int) {
+                if (takeString(atspi_accessible_get_name(node, nullptr)) != name ||
+                    takeString(atspi_accessible_get_role_name(node, nullptr)) != role) {
+                    return false;
+                }
+                Element element = elementOf(node);
+                if (!element.showing) {
+                    return false;
+                }
+                found = element;
+                return true;
+            });
+            return found.has_value();
+        },
+        timeoutSeconds);
+    return found;
+}
+
+std::vector<GuiSession::Element> GuiSession::all(const std::string& application,
+                                                 const std::string& role) {
+    std::vector<Element> elements;
+    forEachElement(application, [&](AtspiAccessible* node, int) {
+        if (takeString(atspi_accessible_get_role_name(node, nullptr)) == role) {
+            elements.push_back(elementOf(node));
+        }
+        return false;
+    });
+    return elements;
+}
+
+std::string GuiSession::describe(const std::string& application) {
+    std::ostringstream text;
+    forEachElement(application, [&](AtspiAccessible* node, int depth) {
+        const Element element = elementOf(node);
+        text << std::string(static_cast<std::size_t>(depth) * 2, ' ') << element.role << " '"
+             << element.name << "'" << (element.showing ? "" : " (hidden)")
+             << (element.enabled ? "" : " (disabled)") << "\n";
+        return false;
+    });
+    return text.str();
+}
+
+void GuiSession::clickAt(int x, int y, int button) {
+    run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
+         std::to_string(button)});
+}
+
+void GuiSession::click(const Element& element) {
+    clickAt(element.x + element.width / 2, element.y + element.height / 2);
+}
+
+std::optional<unsigned long> GuiSession::waitForWindow(const std::string& title,
+                                                       double timeoutSeconds) {
+    std::optional<unsigned long> window;
+    waitFor(
+        [&] {
+            const std::string ids =
+                run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).stdoutText;
+            if (ids.empty()) {
+                return false;
+            }
+            window = std::stoul(ids.substr(0, ids.find('\n')));
+            return true;
+        },
+        timeoutSeconds);
+    return window;
+}
+
+bool GuiSession::waitForNoWindow(const std::string& title, double timeoutSeconds) {
+    return waitFor(
+        [&] {
+            return run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"})
+                .stdoutText.empty();
+        },
+        timeoutSeconds);
+}
+
+std::vector<unsigned long> GuiSession::trayIcons() {
+    std::vector<unsigned long> icons;
+    const std::string trays = run({"xdotool", "search", "--classname", "trayer"}).stdoutText;
+    if (trays.empty()) {
+        return icons;
+    }
+    XcbConnection x(display_.name());
+    // The embedded icons are the windows below the tray that carry a WM_CLASS of their own.
+    std::function<void(xcb_window_t, int)> descend = [&](xcb_window_t window, int depth) {
+        if (depth > 6) {
+            return;
+        }
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, window), nullptr),
+            &std::free);
+        if (!tree) {
+            return;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> wmClass(
+                xcb_get_property_reply(x.connection,
+                                       xcb_get_property(x.connection, 0, children[i],
+                                                        XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+                                       nullptr),
+                &std::free);
+            if (depth > 0 && wmClass && xcb_get_property_value_length(wmClass.get()) > 0) {
+                icons.push_back(children[i]);
+            }
+            descend(children[i], depth + 1);
+        }
+    };
+    std::istringstream lines(trays);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            descend(static_cast<xcb_window_t>(std::stoul(line)), 0);
+        }
+    }
+    return icons;
+}
+
+std::optional<GuiSession::Element> GuiSession::windowFrame(unsigned long window) {
+    XcbConnection x(display_.name());
+    const auto id = static_cast<xcb_window_t>(window);
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(x.connection, xcb_get_geometry(x.connection, id), nullptr),
+        &std::free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(
+            x.connection, xcb_translate_coordinates(x.connection, id, x.root(), 0, 0), nullptr),
+        &std::free);
+    if (!geometry || !origin) {
+        return std::nullopt;
+    }
+    Element frame;
+    frame.x = origin->dst_x;
+    frame.y = origin->dst_y;
+    frame.width = geometry->width;
+    frame.height = geometry->height;
+    frame.showing = true;
+    return frame;
+}
+
+bool GuiSession::saveWindowPng(unsigned long window, const std::filesystem::path& file) {
+    const auto frame = windowFrame(window);
+    return frame && saveRegionPng(*frame, file);
+}
+
+bool GuiSession::saveRegionPng(const Element& region, const std::filesystem::path& file) {
+    const Element* frame = &region;
+    if (frame->width <= 0 || frame->height <= 0) {
+        return false;
+    }
+    XcbConnection x(display_.name());
+    // What the screen shows there: read from the root, so overlapping windows are as seen.
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+        xcb_get_image_reply(
+            x.connection,
+            xcb_get_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(),
+                          static_cast<int16_t>(frame->x), static_cast<int16_t>(frame->y),
+                          static_cast<uint16_t>(frame->width), static_cast<uint16_t>(frame->height),
+                          ~0u),
+            nullptr),
+        &std::free);
+    if (!image || image->depth != 24) {
+        return false;
+    }
+    const auto* pixels = xcb_get_image_data(image.get());
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    bool written = false;
+    if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, out);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(frame->width),
+                     static_cast<png_uint_32>(frame->height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(static_cast<std::size_t>(frame->width) * 3);
+        for (int y = 0; y < frame->height; ++y) {
+            // 32 bits per pixel, blue-green-red-unused in memory.
+            const auto* source = pixels + static_cast<std::size_t>(y) * frame->width * 4;
+            for (int column = 0; column < frame->width; ++column) {
+                row[column * 3 + 0] = source[column * 4 + 2];
+                row[column * 3 + 1] = source[column * 4 + 1];
+                row[column * 3 + 2] = source[column * 4 + 0];
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+    return written;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/VirtualDisplay.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A private desktop to use an application as a person would: Xvfb with openbox, a system tray
+// (trayer, the XEmbed tray), a D-Bus session bus with the AT-SPI bus launcher, and private
+// home, config and runtime directories. Applications started through it run with Qt's
+// accessibility switched on, so their widgets can be found by role and accessible name over
+// AT-SPI; input is real XTest input (xdotool); windows are found by title and can be saved as
+// PNG files. Every process is ended by its pid when the session goes.
+//
+// libatspi binds a process to the first accessibility bus it meets: one session per test
+// process (ctest runs each test in its own).
+//
+// THREADING CONTRACT: one thread at a time (the test's).
+class GuiSession {
+public:
+    struct Options {
+        int widthPixels = 1280;
+        int heightPixels = 720;
+        bool tray = true;
+    };
+
+    // A widget found over AT-SPI, with its frame in root-window pixels.
+    struct Element {
+        std::string role;  // AT-SPI role name: "push button", "menu item", ...
+        std::string name;
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool enabled = false;
+        bool showing = false;
+    };
+
+    explicit GuiSession(Options options);
+    GuiSession() : GuiSession(Options{}) {}
+    ~GuiSession();
+    GuiSession(const GuiSession&) = delete;
+    GuiSession& operator=(const GuiSession&) = delete;
+
+    // DISPLAY, the session bus, Qt's accessibility switch and the private directories.
+    std::map<std::string, std::string> environment() const;
+    const std::filesystem::path& home() const { return home_; }
+    const std::string& displayName() const { return display_.name(); }
+
+    // Starts a program in the session (its output captured); the session keeps it.
+    ChildProcess& start(const std::vector<std::string>& arguments,
+                        const std::map<std::string, std::string>& extraEnvironment = {});
+    // Runs a program in the session to its end.
+    CommandResult run(const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& extraEnvironment = {});
+
+    // The first showing element of the application named `application` (its AT-SPI name,
+    // the program's name for Qt) with this role and accessible name; waits up to
+    // `timeoutSeconds`.
+    std::optional<Element> find(const std::string& application, const std::string& role,
+                                const std::string& name, double timeoutSeconds = 10.0);
+    // Every element of that role, in tree order (a menu's items, say).
+    std::vector<Element> all(const std::string& application, const std::string& role);
+    // What the application shows, one "role 'name'" line per element, for failure messages.
+    std::string describe(const std::string& application);
+
+    // A left click in the middle of `element` (XTest).
+    void click(const Element& element);
+    void clickAt(int x, int y, int button = 1);
+
+    // The X window of a visible window with exactly this title, waiting up to `timeoutSeconds`.
+    std::optional<unsigned long> waitForWindow(const std::string& title,
+                                               double timeoutSeconds = 10.0);
+    // Whether no visible window has this title (waits up to `timeoutSeconds` for it to go).
+    bool waitForNoWindow(const std::string& title, double timeoutSeconds = 10.0);
+    // The tray's icon windows (children embedded by trayer), empty without a tray.
+    std::vector<unsigned long> trayIcons();
+    // Where `window` is, in root-window pixels: x, y, width, height.
+    std::optional<Element> windowFrame(unsigned long window);
+    // Saves what the screen shows of `window` as a PNG file; false when it cannot.
+    bool saveWindowPng(unsigned long window, const std::filesystem::path& file);
+    // Saves what the screen shows of a region (root-window pixels; an element's frame).
+    bool saveRegionPng(const Element& region, const std::filesystem::path& file);
+
+private:
+    VirtualDisplay display_;
+    std::unique_ptr<DbusSession> bus_;
+    std::unique_ptr<ChildProcess> busLauncher_;
+    std::unique_ptr<ChildProcess> tray_;
+    std::vector<std::unique_ptr<ChildProcess>> processes_;
+    std::filesystem::path root_;
+    std::filesystem::path home_;
+};
+
+}  // namespace testsupport
