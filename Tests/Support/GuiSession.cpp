@@ -212,6 +212,8 @@ std::map<std::string, std::string> GuiSession::environment() const {
         {"AT_SPI_BUS_ADDRESS", ""},
         {"NO_AT_BRIDGE", ""},
         {"WAYLAND_DISPLAY", ""},
+        // No sound server here, and none started behind the test's back (autospawn).
+        {"PULSE_SERVER", "unix:" + (root_ / "runtime" / "no-pulse").string()},
     };
     if (bus_) {
         variables["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
@@ -219,27 +221,27 @@ std::map<std::string, std::string> GuiSession::environment() const {
     return variables;
 }
 
-ChildProcess& GuiSession::start(const std::vector<std::string>& arguments,
-                                const std::map<std::string, std::string>& extraEnvironment) {
+ChildProcess::Options GuiSession::optionsFor(
+    const std::vector<std::string>& arguments,
+    const std::map<std::string, std::string>& extraEnvironment) const {
     ChildProcess::Options options;
     options.arguments = arguments;
     options.environment = environment();
     for (const auto& [name, value] : extraEnvironment) {
         options.environment[name] = value;
     }
-    processes_.push_back(std::make_unique<ChildProcess>(options));
+    return options;
+}
+
+ChildProcess& GuiSession::start(const std::vector<std::string>& arguments,
+                                const std::map<std::string, std::string>& extraEnvironment) {
+    processes_.push_back(std::make_unique<ChildProcess>(optionsFor(arguments, extraEnvironment)));
     return *processes_.back();
 }
 
 CommandResult GuiSession::run(const std::vector<std::string>& arguments,
                               const std::map<std::string, std::string>& extraEnvironment) {
-    ChildProcess::Options options;
-    options.arguments = arguments;
-    options.environment = environment();
-    for (const auto& [name, value] : extraEnvironment) {
-        options.environment[name] = value;
-    }
-    return runCommand(options);
+    return runCommand(optionsFor(arguments, extraEnvironment));
 }
 
 std::optional<GuiSession::Element> GuiSession::find(const std::string& application,

@@ -90,6 +90,11 @@ public:
     bool saveRegionPng(const Element& region, const std::filesystem::path& file);
 
 private:
+    // The session's environment with `extraEnvironment` on top.
+    ChildProcess::Options optionsFor(
+        const std::vector<std::string>& arguments,
+        const std::map<std::string, std::string>& extraEnvironment) const;
+
     VirtualDisplay display_;
     std::unique_ptr<DbusSession> bus_;
     std::unique_ptr<ChildProcess> busLauncher_;

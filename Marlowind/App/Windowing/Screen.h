@@ -3,7 +3,9 @@
 #include "Foundation/Geometry/Rect.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace mw {
 
@@ -31,6 +33,11 @@ struct Screen {
     bool isDetached() const { return id == 0; }
 
     friend bool operator==(const Screen& a, const Screen& b) { return a.id == b.id; }
+
+    // The display that holds the largest part of `frame`; an empty frame belongs to the
+    // display under its origin; nullopt when it is on none.
+    static std::optional<Screen> holding(const std::vector<Screen>& screens,
+                                         const fnd::Rect& frame);
 };
 
 }  // namespace mw

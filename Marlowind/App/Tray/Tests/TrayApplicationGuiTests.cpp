@@ -1,9 +1,12 @@
+#include "Marlowind/Service/Tests/Support/ReferenceServiceProcess.h"
 #include "Tests/Support/GuiSession.h"
 #include "Tests/Support/Waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,8 +22,13 @@ constexpr const char* kApp = "Marlowind";
 class TrayApplicationGuiTest : public ::testing::Test {
 protected:
     testsupport::ChildProcess& launch() {
-        return session.start({MARLOWIND_EXECUTABLE},
-                             {{"MW_API_HOST", "127.0.0.1:9"}, {"MW_WEB_HOST", "127.0.0.1:9"}});
+        return session.start({MARLOWIND_EXECUTABLE}, environment());
+    }
+    // A service address nobody answers (no sign-in happens here) and the file keychain.
+    static std::map<std::string, std::string> environment() {
+        return {{"MW_API_HOST", "127.0.0.1:9"},
+                {"MW_WEB_HOST", "127.0.0.1:9"},
+                {"MW_KEYCHAIN", "file"}};
     }
 
     // Clicks the tray icon and returns the names of the menu's items that show, in order.
@@ -114,12 +122,12 @@ TEST_F(TrayApplicationGuiTest, ASecondLaunchHandsItsRequestToTheFirstAndExits) {
     auto& first = launch();
     const auto window = session.waitForWindow("Marlowind needs two permissions");
     ASSERT_TRUE(window);
-    const auto second = session.run({MARLOWIND_EXECUTABLE});
+    const auto second = session.run({MARLOWIND_EXECUTABLE}, environment());
     EXPECT_EQ(second.exitStatus, 0) << second.stderrText;
     // A callback without a session id: the first instance handles it and says so on its own
     // output, which shows the address reached it.
-    const auto url =
-        session.run({MARLOWIND_EXECUTABLE, "open-url", "marlowind://auth/callback?state=x"});
+    const auto url = session.run(
+        {MARLOWIND_EXECUTABLE, "open-url", "marlowind://auth/callback?state=x"}, environment());
     EXPECT_EQ(url.exitStatus, 0) << url.stderrText;
     EXPECT_EQ(url.stdoutText, "");
     const auto line = first.readStdoutLine(10s);
@@ -129,6 +137,35 @@ TEST_F(TrayApplicationGuiTest, ASecondLaunchHandsItsRequestToTheFirstAndExits) {
     const auto windows = session.run(
         {"xdotool", "search", "--onlyvisible", "--name", "^Marlowind needs two permissions$"});
     EXPECT_EQ(windows.stdoutText, std::to_string(*window) + "\n");
+}
+
+TEST_F(TrayApplicationGuiTest, SignInCallbackSignsInShowsTheUserAndLogOutReturnsToSignIn) {
+    test::ReferenceServiceProcess service(session.home() / "service");
+    const std::map<std::string, std::string> env = {{"MW_API_HOST", service.host()},
+                                                    {"MW_WEB_HOST", service.host()},
+                                                    {"MW_CA_FILE", service.caFile().string()},
+                                                    {"MW_KEYCHAIN", "file"}};
+    session.start({MARLOWIND_EXECUTABLE}, env);
+    ASSERT_TRUE(session.waitForWindow("Marlowind needs two permissions"));
+    grantAccessibility();
+    ASSERT_TRUE(session.waitForWindow("Sign in to Marlowind"));
+
+    // What the browser opens at the end of the service's sign-in form.
+    const auto handed =
+        session.run({MARLOWIND_EXECUTABLE, "open-url", service.signInCallbackAddress()}, env);
+    ASSERT_EQ(handed.exitStatus, 0) << handed.stderrText;
+    EXPECT_TRUE(session.waitForNoWindow("Sign in to Marlowind")) << session.describe(kApp);
+
+    const auto names = openTrayMenu();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Log Out"), names.end())
+        << "the user's section shows: " << session.describe(kApp);
+    const auto userMenu = session.find(kApp, "menu", "Log Out");
+    ASSERT_TRUE(userMenu) << session.describe(kApp);
+    session.click(*userMenu);
+    const auto user = session.find(kApp, "menu item", test::ReferenceServiceProcess::kDemoEmail);
+    ASSERT_TRUE(user) << session.describe(kApp);
+    session.click(*user);
+    EXPECT_TRUE(session.waitForWindow("Sign in to Marlowind")) << "logging out asks to sign in";
 }
 
 }  // namespace

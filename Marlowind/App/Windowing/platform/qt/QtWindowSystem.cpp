@@ -143,30 +143,7 @@ std::optional<Screen> QtWindowSystem::mainScreen() const {
 }
 
 std::optional<Screen> QtWindowSystem::screenFor(const fnd::Rect& frame) const {
-    const std::vector<Screen> all = screens();
-    const Screen* best = nullptr;
-    double bestArea = 0.0;
-    for (const Screen& screen : all) {
-        const fnd::Rect overlap = screen.frame.intersection(frame);
-        if (overlap.isNull()) {
-            continue;
-        }
-        const double area = overlap.width() * overlap.height();
-        if (area > bestArea) {
-            bestArea = area;
-            best = &screen;
-        }
-    }
-    if (best != nullptr) {
-        return *best;
-    }
-    // An empty frame belongs to the display under its origin.
-    for (const Screen& screen : all) {
-        if (screen.frame.contains(frame.origin)) {
-            return screen;
-        }
-    }
-    return std::nullopt;
+    return Screen::holding(screens(), frame);
 }
 
 fnd::Point QtWindowSystem::mouseLocation() const {

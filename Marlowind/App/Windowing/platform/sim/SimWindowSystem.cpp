@@ -71,31 +71,7 @@ std::optional<Screen> SimWindowSystem::mainScreen() const {
 }
 
 std::optional<Screen> SimWindowSystem::screenFor(const fnd::Rect& frame) const {
-    const Screen* best = nullptr;
-    double bestArea = 0.0;
-    for (const Screen& screen : screens_) {
-        const fnd::Rect overlap = screen.frame.intersection(frame);
-        if (overlap.isNull()) {
-            continue;
-        }
-        const double area = overlap.width() * overlap.height();
-        if (area > bestArea) {
-            bestArea = area;
-            best = &screen;
-        }
-    }
-    if (best != nullptr) {
-        return *best;
-    }
-    // An empty frame belongs to the display under its origin.
-    if (frame.isEmpty()) {
-        for (const Screen& screen : screens_) {
-            if (screen.frame.contains(frame.origin)) {
-                return screen;
-            }
-        }
-    }
-    return std::nullopt;
+    return Screen::holding(screens_, frame);
 }
 
 std::unique_ptr<PlatformWindow> SimWindowSystem::makeWindow(const PlatformWindowStyle& style) {
