@@ -159,7 +159,7 @@ TEST_F(TrayApplicationGuiTest, SignInCallbackSignsInShowsTheUserAndLogOutReturns
     const auto names = openTrayMenu();
     EXPECT_NE(std::find(names.begin(), names.end(), "Log Out"), names.end())
         << "the user's section shows: " << session.describe(kApp);
-    const auto userMenu = session.find(kApp, "menu", "Log Out");
+    const auto userMenu = session.find(kApp, "menu item", "Log Out");
     ASSERT_TRUE(userMenu) << session.describe(kApp);
     session.click(*userMenu);
     const auto user = session.find(kApp, "menu item", test::ReferenceServiceProcess::kDemoEmail);

@@ -10,6 +10,7 @@
 #include "Tests/Support/GuiSession.h"
 #include "Tests/Support/Waiting.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -190,9 +191,30 @@ private:
         }
         const auto frame = session_.windowFrame(icons.front());
         session_.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
-        const auto user = session_.find(kApp, "menu", "Log Out");
-        const auto menu = session_.find(kApp, "menu", "Marlowind");
+        const auto user = session_.find(kApp, "menu item", "Log Out");
+        // The menu's picture: the frame around its items, with the menu's border.
+        std::optional<GuiSession::Element> menu;
+        for (const auto& item : session_.all(kApp, "menu item")) {
+            if (!item.showing || item.width <= 0) {
+                continue;
+            }
+            if (!menu) {
+                menu = item;
+                continue;
+            }
+            const int right = std::max(menu->x + menu->width, item.x + item.width);
+            const int bottom = std::max(menu->y + menu->height, item.y + item.height);
+            menu->x = std::min(menu->x, item.x);
+            menu->y = std::min(menu->y, item.y);
+            menu->width = right - menu->x;
+            menu->height = bottom - menu->y;
+        }
         if (menu) {
+            constexpr int kBorderPixels = 4;
+            menu->x -= kBorderPixels;
+            menu->y -= kBorderPixels;
+            menu->width += 2 * kBorderPixels;
+            menu->height += 2 * kBorderPixels;
             const fs::path file = arguments_.out / "tray-menu.png";
             if (session_.saveRegionPng(*menu, file)) {
                 std::cout << "tour: tray-menu: " << file.string() << "\n";
