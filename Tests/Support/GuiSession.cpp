@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -106,10 +107,47 @@ GuiSession::Element elementOf(AtspiAccessible* node) {
     return element;
 }
 
-// Runs `visit` over the elements of the application named `application`.
+// Popup menus are no children of their application's accessible: they are found through the
+// event that announces them showing, and kept here (newest last).
+std::vector<AtspiAccessible*>& shownPopups() {
+    static std::vector<AtspiAccessible*> popups;
+    return popups;
+}
+
+void popupShowing(AtspiEvent* event, void*) {
+    if (event->source != nullptr && event->detail1 != 0) {
+        const std::string role = takeString(atspi_accessible_get_role_name(event->source, nullptr));
+        auto& popups = shownPopups();
+        const bool known = std::find(popups.begin(), popups.end(), event->source) != popups.end();
+        if (!known && (role == "popup menu" || role == "menu")) {
+            popups.push_back(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+        }
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);  // the listener owns the event
+}
+
+void listenForPopups() {
+    AtspiEventListener* listener = atspi_event_listener_new(
+        reinterpret_cast<AtspiEventListenerCB>(&popupShowing), nullptr, nullptr);
+    atspi_event_listener_register(listener, "object:state-changed:showing", nullptr);
+}
+
+// Runs `visit` over the elements of the application named `application`, then over its shown
+// popup menus.
 void forEachElement(const std::string& application,
                     const std::function<bool(AtspiAccessible*, int)>& visit) {
     pumpGlib();
+    for (AtspiAccessible* popup : shownPopups()) {
+        AtspiAccessible* owner = atspi_accessible_get_application(popup, nullptr);
+        const bool matches = owner != nullptr &&
+                             takeString(atspi_accessible_get_name(owner, nullptr)) == application;
+        if (owner != nullptr) {
+            g_object_unref(owner);
+        }
+        if (matches && walk(popup, 0, visit)) {
+            return;
+        }
+    }
     AtspiAccessible* desktop = atspi_get_desktop(0);
     const gint count = atspi_accessible_get_child_count(desktop, nullptr);
     for (gint i = 0; i < count; ++i) {
@@ -171,6 +209,7 @@ GuiSession::GuiSession(Options options)
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
     ::unsetenv("AT_SPI_BUS_ADDRESS");
     atspi_init();
+    listenForPopups();
 
     if (options.tray) {
         ChildProcess::Options tray;
@@ -182,7 +221,7 @@ GuiSession::GuiSession(Options options)
         tray.captureStderr = false;
         tray_ = std::make_unique<ChildProcess>(tray);
         if (!waitFor([&] {
-                return !run({"xdotool", "search", "--classname", "trayer"}).stdoutText.empty();
+                return !run({"xdotool", "search", "--class", "trayer"}).stdoutText.empty();
             })) {
             throw std::runtime_error("trayer did not come up");
         }
@@ -330,7 +369,7 @@ bool GuiSession::waitForNoWindow(const std::string& title, double timeoutSeconds
 
 std::vector<unsigned long> GuiSession::trayIcons() {
     std::vector<unsigned long> icons;
-    const std::string trays = run({"xdotool", "search", "--classname", "trayer"}).stdoutText;
+    const std::string trays = run({"xdotool", "search", "--class", "trayer"}).stdoutText;
     if (trays.empty()) {
         return icons;
     }

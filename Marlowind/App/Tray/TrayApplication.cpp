@@ -11,6 +11,7 @@
 #include "Marlowind/App/Windowing/platform/qt/QtViewRegistry.h"
 #include "Marlowind/App/Windowing/platform/qt/QtWindowSystem.h"
 #include "Marlowind/Audio/AudioManager.h"
+#include "Marlowind/Audio/NoMicrophonesAudioManager.h"
 #include "Marlowind/Device/UnavailableCaptureDeviceManager.h"
 #include "Marlowind/Permissions/PermissionsManager.h"
 #include "Marlowind/Permissions/platform/atspi/AtSpiAccessibilityAccess.h"
@@ -107,8 +108,14 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
         [] { return std::make_shared<NoUpdateSoftwareUpdater>(); },
         [] { return std::make_shared<TrayMainMenuManager>(); },
         [] { return std::make_shared<UnavailableCaptureDeviceManager>(); },
-        [&services, &mainLoop] {
-            services.audioBackend = std::make_unique<rrc::PulseAudioBackend>();
+        [&services, &mainLoop]() -> std::shared_ptr<AudioManagerProtocol> {
+            try {
+                services.audioBackend = std::make_unique<rrc::PulseAudioBackend>();
+            } catch (const rrc::AudioCaptureError& error) {
+                // Recording without a microphone still works.
+                std::cerr << "marlowind: no microphones: " << error.what() << "\n";
+                return std::make_shared<NoMicrophonesAudioManager>();
+            }
             return std::make_shared<AudioManager>(*services.audioBackend, mainLoop,
                                                   rrc::makeSerialQueueFactory());
         },
