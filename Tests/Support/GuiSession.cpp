@@ -333,8 +333,10 @@ std::string GuiSession::describe(const std::string& application) {
 }
 
 void GuiSession::clickAt(int x, int y, int button) {
-    run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
-         std::to_string(button)});
+    // A person's pointer arrives in several motions; menus ignore the first one after they
+    // open (it may be the motion of the press that opened them).
+    run({"xdotool", "mousemove", std::to_string(x - 2), std::to_string(y), "mousemove",
+         std::to_string(x), std::to_string(y), "click", std::to_string(button)});
 }
 
 void GuiSession::click(const Element& element) {

@@ -120,7 +120,8 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
                                                   rrc::makeSerialQueueFactory());
         },
         [] { return std::make_shared<fnd::Log>(fnd::Log::Category::coordinator); },
-        [] { QApplication::quit(); }, [](const std::string& url) { openInBrowser(url); },
+        // exit(), not quit(): quit() first asks every window to close, and ours never do.
+        [] { QApplication::exit(0); }, [](const std::string& url) { openInBrowser(url); },
         ServerEnvironment::webAppBaseAddress()});
 
     MarlowindApp marlowind(mainLoop, model);

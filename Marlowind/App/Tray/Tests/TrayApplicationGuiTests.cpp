@@ -42,17 +42,23 @@ protected:
             return {};
         }
         const auto frame = session.windowFrame(icons.front());
-        session.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
         std::vector<std::string> names;
-        testsupport::waitFor([&] {
-            names.clear();
-            for (const auto& item : session.all(kApp, "menu item")) {
-                if (item.showing) {
-                    names.push_back(item.name);
-                }
-            }
-            return !names.empty();
-        });
+        // A click that lands while the icon is still being embedded does nothing, as for a
+        // person: click again.
+        for (int attempt = 0; attempt < 3 && names.empty(); ++attempt) {
+            session.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
+            testsupport::waitFor(
+                [&] {
+                    names.clear();
+                    for (const auto& item : session.all(kApp, "menu item")) {
+                        if (item.showing) {
+                            names.push_back(item.name);
+                        }
+                    }
+                    return !names.empty();
+                },
+                5.0);
+        }
         return names;
     }
 
@@ -109,13 +115,15 @@ TEST_F(TrayApplicationGuiTest, TheTrayMenuHoldsItsEntriesInOrderWithTheUploadEnt
     EXPECT_FALSE(upload->enabled) << "nothing is uploading";
 }
 
+// With the keyboard, as the window guide asks of every control: Up from the top of the open
+// menu wraps to its last entry, Return takes it.
 TEST_F(TrayApplicationGuiTest, QuitInTheTrayMenuEndsTheApplication) {
     auto& app = launch();
-    openTrayMenu();
-    const auto quit = session.find(kApp, "menu item", "Quit Marlowind");
-    ASSERT_TRUE(quit) << session.describe(kApp);
-    session.click(*quit);
-    EXPECT_EQ(app.waitForExit(10s), 0);
+    const auto names = openTrayMenu();
+    ASSERT_FALSE(names.empty()) << session.describe(kApp);
+    EXPECT_EQ(names.back(), "Quit Marlowind");
+    session.run({"xdotool", "key", "Up", "Return"});
+    EXPECT_EQ(app.waitForExit(10s), 0) << app.stderrText() << session.describe(kApp);
 }
 
 TEST_F(TrayApplicationGuiTest, ASecondLaunchHandsItsRequestToTheFirstAndExits) {
