@@ -188,9 +188,10 @@ void MainCoordinator::createRecordSelectionWindow() {
 }
 
 void MainCoordinator::createGrantAccessWindow() {
-    makeWindow(ViewNames::grantAccess,
-               GrantAccessViewModel::make(environment_.mainLoop, permissionsManager_, weak_from_this()),
-               WindowStyle::forWindow(Window::grantAccess));
+    makeWindow(
+        ViewNames::grantAccess,
+        GrantAccessViewModel::make(environment_.mainLoop, permissionsManager_, weak_from_this()),
+        WindowStyle::forWindow(Window::grantAccess));
 }
 
 void MainCoordinator::createOverlayWindow() {

@@ -71,7 +71,8 @@ struct CoordinatorHarness {
     std::shared_ptr<FakeCaptureDeviceManager> captureDeviceManager =
         std::make_shared<FakeCaptureDeviceManager>();
     std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
-    std::shared_ptr<StatusBarIconUpdater> iconUpdater = std::make_shared<StatusBarIconUpdater>(loop);
+    std::shared_ptr<StatusBarIconUpdater> iconUpdater =
+        std::make_shared<StatusBarIconUpdater>(loop);
     std::vector<int> uploadProgress;
     std::shared_ptr<MainCoordinator> coordinator;
 };

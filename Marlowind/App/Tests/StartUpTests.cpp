@@ -50,8 +50,7 @@ protected:
                 return log;
             },
             [this] { ++terminations; },
-            [this](const std::string& url) { openedUrls.push_back(url); },
-            "https://web.example"});
+            [this](const std::string& url) { openedUrls.push_back(url); }, "https://web.example"});
         app = std::make_unique<MarlowindApp>(loop, model);
     }
 

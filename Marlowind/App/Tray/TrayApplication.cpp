@@ -16,6 +16,8 @@
 #include "Marlowind/Permissions/PermissionsManager.h"
 #include "Marlowind/Permissions/platform/atspi/AtSpiAccessibilityAccess.h"
 #include "Marlowind/Permissions/platform/x11/X11ScreenCaptureAccess.h"
+#include "Marlowind/Selection/platform/x11/X11DesktopWindows.h"
+#include "Marlowind/Selection/platform/x11/X11PointerEventSource.h"
 #include "Marlowind/Service/Http/curl/CurlHttpSession.h"
 #include "Marlowind/Service/Keychain/KeychainManager.h"
 #include "Marlowind/Service/Keychain/SecretStoreFactory.h"
@@ -24,6 +26,7 @@
 #include "Marlowind/Service/Session/SessionCallback.h"
 #include "Marlowind/StatusBar/MainMenuViewModel.h"
 #include "Marlowind/Update/NoUpdateSoftwareUpdater.h"
+#include "Marlowind/Views/SelectionViews.h"
 #include "Marlowind/Views/StatusItem/StatusItemView.h"
 #include "Marlowind/Views/ViewCatalogue.h"
 #include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
@@ -88,6 +91,8 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
     }
     QtMainLoop mainLoop;
     QtViewRegistry views;
+    // The selection's own views first: the catalogue fills what is left with empty panels.
+    registerSelectionViews(views);
     registerViews(views);
     QtWindowSystem windowSystem(mainLoop, views);
     Application application(windowSystem);
@@ -124,6 +129,14 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
         [] { QApplication::exit(0); }, [](const std::string& url) { openInBrowser(url); },
         ServerEnvironment::webAppBaseAddress()});
 
+    // The desktop's windows and pointer for the selection, before it is first used.
+    try {
+        model->coordinator()->useDesktopDiscovery(
+            std::make_shared<X11DesktopWindows>("", mainLoop),
+            std::make_shared<X11PointerEventSource>("", mainLoop, mainLoop));
+    } catch (const std::exception& error) {
+        std::cerr << "marlowind: no window discovery: " << error.what() << "\n";
+    }
     MarlowindApp marlowind(mainLoop, model);
     marlowind.buildScene();
     model->coordinator()->authorizationViewModel()->setSignIn(
