@@ -85,7 +85,7 @@ protected:
             desktopWindows,
             std::make_shared<X11PointerEventSource>(desktop.displayName(), desktop.mainLoop(),
                                                     fnd::MonotonicHostClock::shared()));
-        coordinator->setUp(std::make_shared<StatusBarIconUpdater>(), [](int) {});
+        coordinator->setUp(std::make_shared<StatusBarIconUpdater>(desktop.mainLoop()), [](int) {});
         coordinator->showRecordSelection(true, false);
     }
     ~SelectionViewTest() override {
