@@ -223,9 +223,10 @@ TEST_F(QtWindowSystemTests, HigherLevelsStayAboveWhateverWasOrderedFrontLast) {
     sentinel->setFrame(fnd::Rect(400, 0, 10, 10), false);
     sentinel->orderFrontRegardless();
     ASSERT_TRUE(desktop.waitFor([&] { return stackingIndexes({sentinel.get()})[0] >= 0; }));
-    EXPECT_TRUE(ordered()) << "stacking indexes normal/100/1002: " << stackingIndexes(windows)[0]
-                           << " " << stackingIndexes(windows)[1] << " "
-                           << stackingIndexes(windows)[2];
+    // The window manager may restack a moment after it maps the sentinel: the order settles.
+    EXPECT_TRUE(desktop.waitFor(ordered))
+        << "stacking indexes normal/100/1002: " << stackingIndexes(windows)[0] << " "
+        << stackingIndexes(windows)[1] << " " << stackingIndexes(windows)[2];
 }
 
 TEST_F(QtWindowSystemTests, ClickThroughPanelsLetTheClickReachTheWindowBelow) {
