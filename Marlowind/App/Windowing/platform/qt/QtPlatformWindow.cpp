@@ -297,7 +297,15 @@ void QtPlatformWindow::setContentView(AlwaysTopPanelHostingView* view) {
     }
     // A window without a size takes its content's.
     if (frame_.size == fnd::Size::zero()) {
-        const QSize hint = content_->sizeHint().expandedTo(content_->minimumSizeHint());
+        // The preferred size within the content's own limits (a fixed width, say), and the
+        // height its wrapped text needs at that width.
+        QSize hint = content_->sizeHint()
+                         .expandedTo(content_->minimumSizeHint())
+                         .expandedTo(content_->minimumSize())
+                         .boundedTo(content_->maximumSize());
+        if (content_->hasHeightForWidth()) {
+            hint.setHeight(std::max(hint.height(), content_->heightForWidth(hint.width())));
+        }
         if (hint.isValid() && !hint.isEmpty()) {
             applyFrame(fnd::Rect(frame_.origin, fnd::Size{static_cast<double>(hint.width()),
                                                           static_cast<double>(hint.height())}));
