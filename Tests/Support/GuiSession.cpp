@@ -253,6 +253,8 @@ std::map<std::string, std::string> GuiSession::environment() const {
         {"WAYLAND_DISPLAY", ""},
         // No sound server here, and none started behind the test's back (autospawn).
         {"PULSE_SERVER", "unix:" + (root_ / "runtime" / "no-pulse").string()},
+        // No update host either: the toolbar's silent check stays on this machine.
+        {"MW_UPDATE_HOST", "127.0.0.1:9"},
     };
     if (bus_) {
         variables["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();

@@ -93,6 +93,11 @@ bool SingleInstance::sendToRunningInstance(const std::filesystem::path& socket,
     return connection.readLine().trimmed() == "ok";
 }
 
+void SingleInstance::stopListening() {
+    QObject::disconnect(&server_, &QLocalServer::newConnection, nullptr, nullptr);
+    server_.close();
+}
+
 bool SingleInstance::listen(const std::filesystem::path& socket,
                             std::function<void(const Request&)> handler) {
     handler_ = std::move(handler);

@@ -38,6 +38,8 @@ public:
 
     // The first launch: listens for requests; false when it cannot listen.
     bool listen(const std::filesystem::path& socket, std::function<void(const Request&)> handler);
+    // Lets go of the socket (a new version is taking over); listen() takes it back.
+    void stopListening();
 
     static std::string encode(const Request& request);
     // nullopt for a line that is no request.

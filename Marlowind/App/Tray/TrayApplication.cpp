@@ -25,8 +25,11 @@
 #include "Marlowind/Service/Session/AuthorizationService.h"
 #include "Marlowind/Service/Session/SessionCallback.h"
 #include "Marlowind/StatusBar/MainMenuViewModel.h"
-#include "Marlowind/Update/NoUpdateSoftwareUpdater.h"
+#include "Marlowind/Update/ApplicationUpdater.h"
+#include "Marlowind/Update/Framework/ProcessApplicationLauncher.h"
 #include "Marlowind/Views/SelectionViews.h"
+#include "Marlowind/Views/SoftwareUpdate/SoftwareUpdateTexts.h"
+#include "Marlowind/Views/SoftwareUpdate/SoftwareUpdateWindow.h"
 #include "Marlowind/Views/StatusItem/StatusItemView.h"
 #include "Marlowind/Views/ViewCatalogue.h"
 #include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
@@ -34,6 +37,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QProcess>
 
 #include <iostream>
@@ -97,6 +101,10 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
     QtWindowSystem windowSystem(mainLoop, views);
     Application application(windowSystem);
 
+    // The running instance's socket; a new version takes it over when an update installs.
+    SingleInstance instance;
+    std::function<void(const SingleInstance::Request&)> handleRequest;
+
     Services services;
     services.keychain = std::make_shared<KeychainManager>(std::move(secretStore), std::cout);
     services.httpSession = std::make_shared<CurlHttpSession>(
@@ -110,7 +118,30 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
                 std::make_shared<AtSpiAccessibilityAccess>());
         },
         [&services] { return AuthorizationService::make(services.httpSession, services.keychain); },
-        [] { return std::make_shared<NoUpdateSoftwareUpdater>(); },
+        [&mainLoop, &instance, &handleRequest,
+         socket]() -> std::shared_ptr<SoftwareUpdaterProtocol> {
+            ApplicationUpdater::Handover handover;
+            if (socket) {
+                const std::string path = socket->string();
+                handover.instanceAnswers = [path] {
+                    return ProcessApplicationLauncher::socketAnswers(path);
+                };
+                handover.releaseInstance = [&instance] { instance.stopListening(); };
+                handover.reclaimInstance = [&instance, &handleRequest, socket] {
+                    instance.listen(*socket, handleRequest);
+                };
+            }
+            // The new version took over: this one ends (exit(): our windows never close).
+            handover.terminate = [] { QApplication::exit(0); };
+            return ApplicationUpdater::makeService(
+                mainLoop, std::move(handover),
+                [](const std::string& key) {
+                    QMessageBox alert(QMessageBox::Information, QStringLiteral("Marlowind"),
+                                      softwareUpdateText(key), QMessageBox::Ok);
+                    alert.exec();
+                },
+                std::cout);
+        },
         [] { return std::make_shared<TrayMainMenuManager>(); },
         [] { return std::make_shared<UnavailableCaptureDeviceManager>(); },
         [&services, &mainLoop]() -> std::shared_ptr<AudioManagerProtocol> {
@@ -144,6 +175,9 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
     StatusItemView statusItem(marlowind.statusBarIconUpdater(), model->statusBarViewModel(),
                               model->mainMenuViewModel());
 
+    // The update window comes up with every update the service publishes.
+    SoftwareUpdateWindow updateWindow(model->softwareUpdaterService());
+
     const auto handle = [&marlowind](const SingleInstance::Request& request) {
         if (request.kind == SingleInstance::Request::Kind::reopen) {
             marlowind.delegate().applicationShouldHandleReopen();
@@ -153,7 +187,7 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
             marlowind.delegate().handleSessionCallback(*sessionId);
         }
     };
-    SingleInstance instance;
+    handleRequest = handle;
     if (!socket || !instance.listen(*socket, handle)) {
         std::cerr << "marlowind: cannot listen for later launches; they will start a second "
                      "instance\n";
