@@ -120,9 +120,15 @@ int main(int argc, char** argv) {
     }
     // The browser's sign-in callback goes to the running tray application when there is one;
     // otherwise the command stores the session itself.
-    if (app.got_subcommand("open-url") &&
-        mw::TrayApplication::handOverUrl(argc, argv, serviceArguments.url)) {
-        return 0;
+    if (app.got_subcommand("open-url")) {
+        // "-": the address comes on standard input, read once here, so that the running
+        // instance gets the address itself.
+        if (serviceArguments.url == "-") {
+            std::getline(std::cin, serviceArguments.url);
+        }
+        if (mw::TrayApplication::handOverUrl(argc, argv, serviceArguments.url)) {
+            return 0;
+        }
     }
     if (const auto exitCode = mw::runServiceCommands(app, serviceArguments)) {
         return *exitCode;

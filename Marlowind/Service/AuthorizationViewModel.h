@@ -19,9 +19,11 @@ class AuthorizationViewModel {
 public:
     enum class State { idle, waitingForBrowser };
 
-    // Where the sign-in starts (made fresh for every attempt) and how the browser is opened.
+    // Where the sign-in starts (made fresh for every attempt; empty when no sign-in could be
+    // started), how the browser is opened, and how a started sign-in is given up.
     using AddressMaker = std::function<std::string()>;
     using UrlOpener = std::function<bool(const std::string& url)>;
+    using SignInForgetter = std::function<void()>;
 
     AuthorizationViewModel() {
         // The callback arrived: the browser is done, whatever the outcome, so the next
@@ -39,9 +41,10 @@ public:
     fnd::CurrentValueSubject<State> state{State::idle};
 
     // Set once by the application at start-up.
-    void setSignIn(AddressMaker makeAddress, UrlOpener openUrl) {
+    void setSignIn(AddressMaker makeAddress, UrlOpener openUrl, SignInForgetter forget = {}) {
         makeAddress_ = std::move(makeAddress);
         openUrl_ = std::move(openUrl);
+        forget_ = std::move(forget);
     }
 
     // Opens the sign-in address in the browser and waits for the callback; stays idle when
@@ -50,17 +53,25 @@ public:
         if (!makeAddress_ || !openUrl_) {
             return;
         }
-        if (openUrl_(makeAddress_())) {
+        const std::string address = makeAddress_();
+        if (!address.empty() && openUrl_(address)) {
             state.send(State::waitingForBrowser);
         }
     }
-    // Stops waiting: the button is offered again.
-    void cancel() { state.send(State::idle); }
+    // Stops waiting and gives the started sign-in up, so that its callback is no longer
+    // accepted: the button is offered again.
+    void cancel() {
+        if (forget_) {
+            forget_();
+        }
+        state.send(State::idle);
+    }
 
 private:
     fnd::Cancellable progressSubscription_;
     AddressMaker makeAddress_;
     UrlOpener openUrl_;
+    SignInForgetter forget_;
 };
 
 }  // namespace mw

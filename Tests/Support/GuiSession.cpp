@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -191,6 +192,14 @@ GuiSession::GuiSession(Options options)
         std::filesystem::create_directories(root_ / folder);
         std::filesystem::permissions(root_ / folder, std::filesystem::perms::owner_all);
     }
+    browser_ = root_ / "browser";
+    std::filesystem::create_directories(browser_);
+    {
+        std::ofstream script(browser_ / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (browser_ / "opened").string()
+               << "'\n";
+    }
+    std::filesystem::permissions(browser_ / "xdg-open", std::filesystem::perms::owner_all);
     bus_ = std::make_unique<DbusSession>(
         std::map<std::string, std::string>{{"DISPLAY", display_.name()},
                                            {"GSETTINGS_BACKEND", "memory"},
@@ -259,7 +268,18 @@ std::map<std::string, std::string> GuiSession::environment() const {
     if (bus_) {
         variables["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
     }
+    const char* path = std::getenv("PATH");
+    variables["PATH"] = browser_.string() + ":" + (path ? path : "/usr/bin:/bin");
     return variables;
+}
+
+std::vector<std::string> GuiSession::addressesOpened() const {
+    std::vector<std::string> addresses;
+    std::ifstream opened(browser_ / "opened");
+    for (std::string line; std::getline(opened, line);) {
+        addresses.push_back(line);
+    }
+    return addresses;
 }
 
 ChildProcess::Options GuiSession::optionsFor(

@@ -53,6 +53,9 @@ public:
     std::map<std::string, std::string> environment() const;
     const std::filesystem::path& home() const { return home_; }
     const std::string& displayName() const { return display_.name(); }
+    // The session's browser: programs started through it find an `xdg-open` that only notes
+    // each address it is asked to open; these are the addresses, oldest first.
+    std::vector<std::string> addressesOpened() const;
 
     // Starts a program in the session (its output captured); the session keeps it.
     ChildProcess& start(const std::vector<std::string>& arguments,
@@ -102,6 +105,7 @@ private:
     std::vector<std::unique_ptr<ChildProcess>> processes_;
     std::filesystem::path root_;
     std::filesystem::path home_;
+    std::filesystem::path browser_;  // the folder of the stand-in xdg-open
 };
 
 }  // namespace testsupport

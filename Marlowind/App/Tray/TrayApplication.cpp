@@ -23,7 +23,7 @@
 #include "Marlowind/Service/Keychain/SecretStoreFactory.h"
 #include "Marlowind/Service/ServerEnvironment.h"
 #include "Marlowind/Service/Session/AuthorizationService.h"
-#include "Marlowind/Service/Session/SessionCallback.h"
+#include "Marlowind/Service/Session/PendingSignIn.h"
 #include "Marlowind/StatusBar/MainMenuViewModel.h"
 #include "Marlowind/Update/ApplicationUpdater.h"
 #include "Marlowind/Update/Framework/ProcessApplicationLauncher.h"
@@ -87,7 +87,7 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
         return 0;  // the running instance shows its last screen again
     }
 
-    auto secretStore = SecretStoreFactory::makeDefault(std::cerr);
+    std::shared_ptr<SecretStore> secretStore = SecretStoreFactory::makeDefault(std::cerr);
     if (!secretStore) {
         std::cerr << "marlowind: no place to keep the session (no Secret Service and no "
                      "private file)\n";
@@ -106,7 +106,10 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
     std::function<void(const SingleInstance::Request&)> handleRequest;
 
     Services services;
-    services.keychain = std::make_shared<KeychainManager>(std::move(secretStore), std::cout);
+    services.keychain = std::make_shared<KeychainManager>(secretStore, std::cout);
+    // A callback is taken only for a sign-in this application started (any web page can open
+    // the callback address).
+    auto pendingSignIn = std::make_shared<PendingSignIn>(secretStore);
     services.httpSession = std::make_shared<CurlHttpSession>(
         mainLoop, CurlHttpSession::Configuration{ServerEnvironment::caFile()});
     auto model = std::make_shared<AppDelegateModel>(AppDelegateModelEnvironment{
@@ -171,19 +174,20 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
     MarlowindApp marlowind(mainLoop, model);
     marlowind.buildScene();
     model->coordinator()->authorizationViewModel()->setSignIn(
-        [] { return ServerEnvironment::signInAddress(); }, &openInBrowser);
+        [pendingSignIn] { return pendingSignIn->begin().value_or(""); }, &openInBrowser,
+        [pendingSignIn] { pendingSignIn->cancel(); });
     StatusItemView statusItem(marlowind.statusBarIconUpdater(), model->statusBarViewModel(),
                               model->mainMenuViewModel());
 
     // The update window comes up with every update the service publishes.
     SoftwareUpdateWindow updateWindow(model->softwareUpdaterService());
 
-    const auto handle = [&marlowind](const SingleInstance::Request& request) {
+    const auto handle = [&marlowind, pendingSignIn](const SingleInstance::Request& request) {
         if (request.kind == SingleInstance::Request::Kind::reopen) {
             marlowind.delegate().applicationShouldHandleReopen();
             return;
         }
-        if (const auto sessionId = SessionCallback::sessionId({request.url}, std::cout)) {
+        if (const auto sessionId = pendingSignIn->accept({request.url}, std::cout)) {
             marlowind.delegate().handleSessionCallback(*sessionId);
         }
     };

@@ -153,14 +153,41 @@ TEST_F(TrayApplicationGuiTest, SignInCallbackSignsInShowsTheUserAndLogOutReturns
                                                     {"MW_WEB_HOST", service.host()},
                                                     {"MW_CA_FILE", service.caFile().string()},
                                                     {"MW_KEYCHAIN", "file"}};
-    session.start({MARLOWIND_EXECUTABLE}, env);
+    auto& app = session.start({MARLOWIND_EXECUTABLE}, env);
     ASSERT_TRUE(session.waitForWindow("Marlowind needs two permissions"));
     grantAccessibility();
     ASSERT_TRUE(session.waitForWindow("Sign in to Marlowind"));
 
-    // What the browser opens at the end of the service's sign-in form.
+    // The button opens the service's sign-in page with this sign-in's state.
+    const auto signIn = session.find(kApp, "push button", "Sign In with the Browser");
+    ASSERT_TRUE(signIn) << session.describe(kApp);
+    session.click(*signIn);
+    std::vector<std::string> opened;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        opened = session.addressesOpened();
+        return !opened.empty();
+    })) << "the browser was never asked to open the sign-in page";
+    ASSERT_EQ(opened.size(), 1u);
+    const auto stateAt = opened.front().find("&state=");
+    ASSERT_NE(stateAt, std::string::npos) << opened.front();
+    const std::string state = opened.front().substr(stateAt + 7);
+
+    // Someone else's session handed over by a hostile page (no state, or another one): refused,
+    // still signed out, and the user's own sign-in goes on.
+    for (const std::string& foreignState : {std::string(), std::string(32, '0')}) {
+        const auto foreign = session.run(
+            {MARLOWIND_EXECUTABLE, "open-url", service.signInCallbackAddress(foreignState)}, env);
+        ASSERT_EQ(foreign.exitStatus, 0) << foreign.stderrText;
+        EXPECT_EQ(app.readStdoutLine(10s),
+                  std::optional<std::string>("Refused the sign-in callback: it does not belong "
+                                             "to the sign-in started here"))
+            << "state '" << foreignState << "'";
+    }
+    EXPECT_TRUE(session.waitForWindow("Sign in to Marlowind"));
+
+    // What the browser opens at the end of the service's sign-in form, with the state back.
     const auto handed =
-        session.run({MARLOWIND_EXECUTABLE, "open-url", service.signInCallbackAddress()}, env);
+        session.run({MARLOWIND_EXECUTABLE, "open-url", service.signInCallbackAddress(state)}, env);
     ASSERT_EQ(handed.exitStatus, 0) << handed.stderrText;
     EXPECT_TRUE(session.waitForNoWindow("Sign in to Marlowind")) << session.describe(kApp);
 

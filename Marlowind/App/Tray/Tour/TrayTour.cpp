@@ -167,17 +167,60 @@ private:
         }
         session_.find(kApp, "push button", "Sign In with the Browser");
         shot("sign-in", "Sign in to Marlowind");
-        // The service's sign-in form, posted as the browser would; its redirect is the
-        // callback the browser would open.
-        const auto form =
-            session_.run({"curl", "-sS", "--cacert", caFile_, "-o", "/dev/null", "-w",
-                          "%{redirect_url}", "--data-urlencode", "email=demo@marlowind.local",
-                          "--data-urlencode", "password=marlowind-demo", "--data-urlencode",
-                          "action=recorder", "https://" + host_ + "/auth/login"});
-        if (form.stdoutText.empty()) {
+        // The button hands the sign-in page, with this sign-in's state, to the browser.
+        if (!clickButton("Sign In with the Browser")) {
             return false;
         }
-        session_.run({arguments_.marlowind, "open-url", form.stdoutText}, appEnvironment());
+        std::vector<std::string> opened;
+        if (!testsupport::waitFor([&] {
+                opened = session_.addressesOpened();
+                return !opened.empty();
+            })) {
+            return false;
+        }
+        const std::string page = opened.back();
+        const auto stateAt = page.find("&state=");
+        if (stateAt == std::string::npos) {
+            return false;
+        }
+        // The browser: the page first (its form token comes as a hidden field and a cookie),
+        // then the form posted; the redirect is the callback the browser would open.
+        const fs::path cookies = session_.home() / "browser-cookies.txt";
+        const auto form =
+            session_.run({"curl", "-sS", "--cacert", caFile_, "-c", cookies.string(), page});
+        const std::string marker = "name=\"csrf\" value=\"";
+        const auto tokenAt = form.stdoutText.find(marker);
+        if (tokenAt == std::string::npos) {
+            return false;
+        }
+        const auto tokenStart = tokenAt + marker.size();
+        const std::string token =
+            form.stdoutText.substr(tokenStart, form.stdoutText.find('"', tokenStart) - tokenStart);
+        const auto posted = session_.run({"curl",
+                                          "-sS",
+                                          "--cacert",
+                                          caFile_,
+                                          "-b",
+                                          cookies.string(),
+                                          "-o",
+                                          "/dev/null",
+                                          "-w",
+                                          "%{redirect_url}",
+                                          "--data-urlencode",
+                                          "email=demo@marlowind.local",
+                                          "--data-urlencode",
+                                          "password=marlowind-demo",
+                                          "--data-urlencode",
+                                          "action=recorder",
+                                          "--data-urlencode",
+                                          "state=" + page.substr(stateAt + 7),
+                                          "--data-urlencode",
+                                          "csrf=" + token,
+                                          "https://" + host_ + "/auth/login"});
+        if (posted.stdoutText.empty()) {
+            return false;
+        }
+        session_.run({arguments_.marlowind, "open-url", posted.stdoutText}, appEnvironment());
         return session_.waitForNoWindow("Sign in to Marlowind", 20.0);
     }
 
