@@ -36,8 +36,8 @@ public:
     virtual std::vector<FileInfo> fileInfos() const = 0;
 };
 
-// Builds the tracker (with its cursor id cache) for a configuration, on the recorder's main
-// queue and host clock; throws on failure.
+// Builds the tracker (with its cursor id cache) for a configuration, given the recorder's main
+// queue and host clock (a real tracker runs on a queue of its own); throws on failure.
 using CursorTrackerFactory = std::function<std::unique_ptr<CursorTrackerProtocol>(
     std::shared_ptr<const ScreenRecorderConfig> config, fnd::MainLoop& mainQueue,
     const fnd::HostClock& clock)>;

@@ -15,7 +15,8 @@ namespace rrc {
 // the cursor area is 420 x 200 points around the pointer, kept on the pointer's screen and
 // cut down to the captured region; the full picture is the captured region itself.
 //
-// THREADING CONTRACT: main loop only; grabs synchronously and completes before returning.
+// THREADING CONTRACT: the cursor tracker's queue only; grabs synchronously and completes
+// before returning.
 class ScreenshotCapturer final : public ScreenshotCapturerProtocol {
 public:
     static constexpr fnd::Size cursorAreaSize{420, 200};

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Foundation/Concurrency/MainLoop.h"
+#include "Foundation/Concurrency/DispatchQueue.h"
+#include "Foundation/Concurrency/SequenceChecker.h"
 #include "Foundation/Concurrency/WorkItem.h"
 #include "RadidudaRozCaptureLib/Config/ScreenRecorderConfig.h"
 #include "RadidudaRozCaptureLib/Input/MouseLocation.h"
@@ -27,15 +28,17 @@ namespace rrc {
 // the pause out; stop() forgets the timing, cancels the timer and clears the delegate. A
 // failed preview capture ends the sequence until the next resume.
 //
-// THREADING CONTRACT: main loop only (the tracker serializes every call onto it); preview
-// timers run on the main loop.
+// THREADING CONTRACT: the tracker's queue only (the tracker serializes every call onto it, and
+// a debug build aborts a call from elsewhere); preview timers run there. Given an image queue,
+// the PNG encoding and writing of each picture run on it and the entry comes back to the
+// tracker's queue; without one they run in place.
 class ScreenshotManager {
 public:
     using Deliver = std::function<void(const FileInfo&)>;
 
     ScreenshotManager(std::shared_ptr<const ScreenRecorderConfig> recorderConfig,
                       std::unique_ptr<ScreenshotCapturerProtocol> capturer,
-                      fnd::MainLoop& mainLoop);
+                      fnd::DispatchQueue& queue, fnd::DispatchQueue* imageQueue = nullptr);
     ~ScreenshotManager();
     ScreenshotManager(const ScreenshotManager&) = delete;
     ScreenshotManager& operator=(const ScreenshotManager&) = delete;
@@ -54,9 +57,11 @@ public:
     void captureClick(const MouseLocation& location, std::int64_t timeMs, Deliver deliver);
 
     // Encodes and writes the picture; absent (with a line on standard output) on failure.
-    std::optional<FileInfo> saveScreenshot(const ScreenshotImage& image,
-                                           const std::string& filename,
-                                           std::optional<std::int64_t> time, bool isPreview);
+    // Touches nothing of the manager, so it may run on the image queue.
+    static std::optional<FileInfo> saveScreenshot(const std::string& outputDirectory,
+                                                  const ScreenshotImage& image,
+                                                  const std::string& filename,
+                                                  std::optional<std::int64_t> time, bool isPreview);
 
     const MediaTiming& mediaTiming() const { return mediaTiming_; }
     const std::vector<double>& fullscreenTimestamps() const { return fullscreenTimestamps_; }
@@ -65,11 +70,19 @@ public:
 private:
     void scheduleNextPreview();
     void takePreview(double timestampSeconds);
+    void previewSaved(double timestampSeconds, const std::optional<FileInfo>& info);
     void cancelTimer();
+    using Saved = std::function<void(const std::optional<FileInfo>&)>;
+    // saveScreenshot on the image queue (in place without one); `saved` then runs on the
+    // manager's queue while the manager still exists.
+    void save(ScreenshotImage image, std::string filename, std::optional<std::int64_t> time,
+              bool isPreview, Saved saved);
 
     std::shared_ptr<const ScreenRecorderConfig> recorderConfig_;
     std::unique_ptr<ScreenshotCapturerProtocol> capturer_;
-    fnd::MainLoop& mainLoop_;
+    fnd::DispatchQueue& queue_;
+    fnd::DispatchQueue* imageQueue_;
+    fnd::SequenceChecker sequence_;
     ScreenshotManagerDelegate* delegate_ = nullptr;
     MediaTiming mediaTiming_;
     std::vector<double> fullscreenTimestamps_{0.5, 2.0};

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace rrc {
 namespace {
 
@@ -20,6 +22,48 @@ protected:
         return names;
     }
 };
+
+// The tracker's queue only grabs; the PNG is made and written on the image queue, and its
+// entry comes back to the tracker's queue.
+TEST_F(ScreenshotTest, PicturesAreEncodedOnTheImageQueueAndTheirEntriesComeBack) {
+    fnd::VirtualMainLoop images{fnd::HostTime::fromSeconds(1000)};
+    auto tracker = makeTracker(displayConfig(), &images);
+    tracker->start(hostAt(0));
+    runUntilRecordingClock(0.3);
+    input->emit(T::leftMouseDown);
+    EXPECT_EQ(grabber->regions().size(), 1u) << "grabbed at once";
+    EXPECT_FALSE(folder.exists("screenshot_300.png"));
+    images.runUntilIdle();
+    EXPECT_TRUE(folder.exists("screenshot_300.png"));
+    EXPECT_THAT(filenames(*tracker), ElementsAre()) << "the entry is still on its way back";
+    loop.runUntilIdle();
+    EXPECT_THAT(filenames(*tracker), ElementsAre("screenshot_300.png"));
+
+    // A preview's entry arrives the same way, and the next preview is scheduled after it.
+    runUntilRecordingClock(0.5);
+    images.runUntilIdle();
+    loop.runUntilIdle();
+    EXPECT_THAT(filenames(*tracker), ElementsAre("screenshot_300.png", "preview_500.png"));
+    runUntilRecordingClock(2.0);
+    images.runUntilIdle();
+    loop.runUntilIdle();
+    tracker->stop();
+    EXPECT_THAT(filenames(*tracker),
+                ElementsAre("screenshot_300.png", "preview_500.png", "preview_2000.png"));
+}
+
+#ifndef NDEBUG
+// The tracker's state belongs to its queue: a debug build stops a call from another thread
+// instead of letting it race with the queue's own work.
+TEST_F(ScreenshotTest, AnEventHandledOffTheTrackersQueueAbortsInADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto tracker = makeTracker(displayConfig());
+    tracker->start(hostAt(0));
+    EXPECT_DEATH(std::thread([&] { tracker->handleEvent(InputEvent{}); }).join(),
+                 "CursorTracker::handleEvent called off its queue");
+    tracker->stop();
+}
+#endif
 
 TEST_F(ScreenshotTest, PreviewsAtExactly500And2000Milliseconds) {
     auto tracker = makeTracker(displayConfig());

@@ -41,11 +41,12 @@ std::shared_ptr<ScreenRecorderConfig> TrackerFixture::areaConfig(fnd::Rect area)
 }
 
 std::unique_ptr<CursorTracker> TrackerFixture::makeTracker(
-    std::shared_ptr<ScreenRecorderConfig> config) {
+    std::shared_ptr<ScreenRecorderConfig> config, fnd::DispatchQueue* imageQueue) {
     CursorTrackerServices services{input, pointer, pointer, accessibility, grabber};
     return std::make_unique<CursorTracker>(
         std::move(config), CursorCache({Cursor{0, arrow}, Cursor{1, iBeam}}), services,
-        std::make_shared<fnd::Log>(fnd::Log::Category::named("CursorTracker"), sink), loop, loop);
+        std::make_shared<fnd::Log>(fnd::Log::Category::named("CursorTracker"), sink), loop, loop,
+        imageQueue);
 }
 
 void TrackerFixture::moveTo(double x, double yFromTop) {

@@ -30,7 +30,9 @@ public:
     // The 1280 x 720 display; `mode` gives it more pixels per point.
     std::shared_ptr<ScreenRecorderConfig> displayConfig(std::optional<DisplayMode> mode = {});
     std::shared_ptr<ScreenRecorderConfig> areaConfig(fnd::Rect area);
-    std::unique_ptr<CursorTracker> makeTracker(std::shared_ptr<ScreenRecorderConfig> config);
+    // On `loop`; with `imageQueue` the pictures are encoded there.
+    std::unique_ptr<CursorTracker> makeTracker(std::shared_ptr<ScreenRecorderConfig> config,
+                                               fnd::DispatchQueue* imageQueue = nullptr);
 
     // Moves the pointer to a top-left-based screen position.
     void moveTo(double x, double yFromTop);

@@ -1,5 +1,7 @@
 #include "RadidudaRozCaptureLib/CursorTracker/platform/x11/X11CursorTrackerFactory.h"
 
+#include "Foundation/Concurrency/SerialQueue.h"
+
 #include "RadidudaRozCaptureLib/Accessibility/platform/x11/X11WindowAccessibility.h"
 #include "RadidudaRozCaptureLib/CursorTracker/CursorTracker.h"
 #include "RadidudaRozCaptureLib/Input/platform/x11/X11Desktop.h"
@@ -44,11 +46,11 @@ private:
 CursorTrackerFactory makeX11CursorTrackerFactory(X11CursorTrackerOptions options) {
     CursorTracker::Platform platform;
     platform.makeServices = [options](std::shared_ptr<const ScreenRecorderConfig> config,
-                                      fnd::MainLoop& mainLoop) {
+                                      fnd::DispatchQueue& queue) {
         auto desktop = std::make_shared<X11Desktop>(options.displayName);
         CursorTrackerServices services;
-        // The main loop is the host clock the events are stamped with.
-        services.input = std::make_shared<X11InputMonitor>(options.displayName, mainLoop, mainLoop,
+        // The tracker's queue is the host clock the events are stamped with.
+        services.input = std::make_shared<X11InputMonitor>(options.displayName, queue, queue,
                                                            desktop->coordinateSpace());
         services.desktop = desktop;
         services.cursor = desktop;
@@ -61,6 +63,9 @@ CursorTrackerFactory makeX11CursorTrackerFactory(X11CursorTrackerOptions options
     platform.loadStandardCursors = [displayName = options.displayName] {
         XcursorThemeSource theme(displayName);
         return loadStandardCursors(theme);
+    };
+    platform.makeQueue = [](const std::string& label) -> std::unique_ptr<fnd::DispatchQueue> {
+        return std::make_unique<fnd::SerialQueue>(label);
     };
     return CursorTracker::factory(std::move(platform));
 }

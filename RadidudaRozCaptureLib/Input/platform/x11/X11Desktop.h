@@ -16,7 +16,7 @@ namespace rrc {
 // The screens (RandR monitors, read once per recording), the pointer position (asked of the
 // server at each call) and the current cursor picture (XFixes), in the core's global points.
 //
-// THREADING CONTRACT: main loop only; it owns one connection used on that thread.
+// THREADING CONTRACT: one queue only (the cursor tracker's); it owns one connection used there.
 class X11Desktop final : public DesktopPointerProtocol, public CurrentCursorProtocol {
 public:
     // Throws X11Error when the display cannot be opened or lacks XFixes.

@@ -15,7 +15,7 @@ namespace rrc {
 // by what lies beneath them (the video's own recomposition). The canvas and the compositor
 // cover the whole display of the capture and are made once, on the first grab.
 //
-// THREADING CONTRACT: main loop only (it uses the desktop's connection).
+// THREADING CONTRACT: the cursor tracker's queue only (it uses the desktop's connection).
 class X11RegionGrabber final : public RegionGrabberProtocol {
 public:
     X11RegionGrabber(std::shared_ptr<X11Desktop> desktop,
