@@ -1,6 +1,7 @@
 #include "RadidudaRozCaptureLib/AudioRecorder/AacFileWriter.h"
 
 #include "Foundation/System/PrivateFile.h"
+#include "RadidudaRozCaptureLib/Diagnostics/ConsoleOutput.h"
 
 #include <system_error>
 
@@ -95,7 +96,8 @@ std::int64_t AacFileWriter::queuedFrames() const {
 }
 
 bool AacFileWriter::fail(const std::string& what, int errorCode) {
-    std::cout << "Audio writer: " << what << ": " << ffmpegErrorText(errorCode) << std::endl;
+    ConsoleOutput::printLine("Audio writer: " + std::string(what) + ": " +
+                             ffmpegErrorText(errorCode));
     state_ = State::failed;
     return false;
 }

@@ -12,17 +12,17 @@ std::mutex& outputMutex() {
     return mutex;
 }
 
-ConsoleOutput::Capture*& currentCapture() {
-    static ConsoleOutput::Capture* capture = nullptr;
-    return capture;
+ConsoleOutput::LineSink*& currentSink() {
+    static ConsoleOutput::LineSink* sink = nullptr;
+    return sink;
 }
 
 }  // namespace
 
 void ConsoleOutput::printLine(std::string_view line) {
     const std::lock_guard lock(outputMutex());
-    if (Capture* capture = currentCapture()) {
-        capture->append(line);
+    if (LineSink* sink = currentSink()) {
+        sink->writeLine(line);
         return;
     }
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -30,22 +30,25 @@ void ConsoleOutput::printLine(std::string_view line) {
     std::fflush(stdout);
 }
 
-ConsoleOutput::Capture::Capture() {
-    const std::lock_guard lock(outputMutex());
-    outer_ = currentCapture();
-    currentCapture() = this;
+void ConsoleOutput::StreamSink::writeLine(std::string_view line) {
+    out_ << line << std::endl;
 }
 
-ConsoleOutput::Capture::~Capture() {
+ConsoleOutput::Route::Route(LineSink& sink) {
     const std::lock_guard lock(outputMutex());
-    currentCapture() = outer_;
+    outer_ = currentSink();
+    currentSink() = &sink;
 }
 
-void ConsoleOutput::Capture::append(std::string_view line) {
+ConsoleOutput::Route::~Route() {
+    const std::lock_guard lock(outputMutex());
+    currentSink() = outer_;
+}
+
+void ConsoleOutput::Capture::writeLine(std::string_view line) {
     const std::lock_guard lock(mutex_);
     lines_.emplace_back(line);
 }
-
 std::vector<std::string> ConsoleOutput::Capture::lines() const {
     const std::lock_guard lock(mutex_);
     return lines_;

@@ -8,6 +8,7 @@
 #include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
 #include "RadidudaRozCaptureLib/AudioRecorder/AudioRecorder.h"
 #include "RadidudaRozCaptureLib/CursorTracker/platform/x11/X11CursorTrackerFactory.h"
+#include "RadidudaRozCaptureLib/Diagnostics/ConsoleOutput.h"
 #include "RadidudaRozCaptureLib/Platform/DispatchQueueFactory.h"
 #include "RadidudaRozCaptureLib/Platform/ffmpeg/H264AssetWriter.h"
 #include "RadidudaRozCaptureLib/Platform/x11/AtSpiAccessibilityTrust.h"
@@ -180,36 +181,6 @@ Plan parsePlan(const RecordCommand::Arguments& arguments) {
     plan.outputDirectory = arguments.outputDirectory;
     return plan;
 }
-
-// While alive, whatever the process writes to standard output (the capture library's
-// diagnostic lines) goes to standard error, so that standard output carries only the
-// manifest.
-class StdoutDiversion {
-public:
-    StdoutDiversion() {
-        std::cout.flush();
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~StdoutDiversion() { restore(); }
-    StdoutDiversion(const StdoutDiversion&) = delete;
-    StdoutDiversion& operator=(const StdoutDiversion&) = delete;
-
-    void restore() {
-        if (saved_ < 0) {
-            return;
-        }
-        std::cout.flush();
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-
-private:
-    int saved_ = -1;
-};
 
 // The output folder; one the command created is removed again unless the recording succeeded.
 class OutputFolderGuard {
@@ -533,7 +504,10 @@ RecordCommand::RecordCommand(Arguments arguments, std::ostream& out, std::ostrea
 int RecordCommand::run() {
     const SignalDescriptor signals;
     OutputFolderGuard folder;
-    StdoutDiversion diversion;
+    // Standard output carries only the manifest: the capture library's lines go to standard
+    // error.
+    rrc::ConsoleOutput::StreamSink libraryLines(err_);
+    const rrc::ConsoleOutput::Route route(libraryLines);
     std::shared_ptr<const rrc::ScreenRecorderConfig> config;
     Target target;
     Plan plan;
@@ -589,7 +563,6 @@ int RecordCommand::run() {
     });
     mainLoop.run();
     control.join();
-    diversion.restore();
     if (failure) {
         err_ << "marlowind record: " << *failure << std::endl;
         return kRecordingFailed;
