@@ -302,12 +302,22 @@ TEST(UploadRecords, AManifestThatCannotBeUsedIsNamedWithWhatIsWrong) {
          file + " is not JSON (line 2, column 16)"},
         {"cut short", "[{\"filename\":\"capture.mp4\"", file + " is not JSON (line 1, column 26)"},
         {"empty", "  \n", file + " is not JSON (it is empty)"},
+        {"a number past what a double holds",
+         R"([{"filename":"a.png","type":"cursor","filesize":1e999}])",
+         file + " holds a number too large to read"},
         {"an object", R"({"filename":"capture.mp4","type":"video"})",
          file + " is not a JSON array of file entries"},
         {"an entry without a type", R"([{"filename":"a.png","type":"cursor"},{"filename":"b"}])",
          file + ": entry 2 is not a file entry (an object with the texts \"filename\" and "
                 "\"type\" and whole numbers)"},
         {"a size that is text", R"([{"filename":"a.png","type":"cursor","filesize":"12"}])",
+         file + ": entry 1 is not a file entry (an object with the texts \"filename\" and "
+                "\"type\" and whole numbers)"},
+        {"a height past what an int holds",
+         R"([{"filename":"a.png","type":"cursor","height":444444444444444444444}])",
+         file + ": entry 1 is not a file entry (an object with the texts \"filename\" and "
+                "\"type\" and whole numbers)"},
+        {"a width with a fraction", R"([{"filename":"a.png","type":"cursor","width":2.5}])",
          file + ": entry 1 is not a file entry (an object with the texts \"filename\" and "
                 "\"type\" and whole numbers)"},
         {"an unknown type", R"([{"filename":"a.txt","type":"notes"}])",

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace mw {
 namespace {
@@ -14,9 +17,23 @@ void readOptional(const nlohmann::json& json, const char* key, std::optional<T>&
     const auto found = json.find(key);
     if (found == json.end() || found->is_null()) {
         value.reset();
-    } else {
-        value = found->get<T>();
+        return;
     }
+    if constexpr (std::is_integral_v<T>) {
+        // A fraction or a number past the type's range would be cut to fit (or worse).
+        const bool fits = (found->is_number_unsigned() &&
+                           found->get<std::uint64_t>() <=
+                               static_cast<std::uint64_t>(std::numeric_limits<T>::max())) ||
+                          (found->is_number_integer() && !found->is_number_unsigned() &&
+                           found->get<std::int64_t>() >=
+                               static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+                           found->get<std::int64_t>() <=
+                               static_cast<std::int64_t>(std::numeric_limits<T>::max()));
+        if (!fits) {
+            throw std::range_error(std::string(key) + " is not a whole number in range");
+        }
+    }
+    value = found->get<T>();
 }
 
 // "(line 3, column 7)" of the byte the parser stopped at (counted from 1); "(it is empty)"
@@ -88,6 +105,9 @@ std::vector<ManifestEntry> ManifestEntry::parse(std::string_view text, const std
         json = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& error) {
         throw std::runtime_error(name + " is not JSON " + placeOf(std::string(text), error.byte));
+    } catch (const nlohmann::json::out_of_range&) {
+        // A number like 1e999: valid JSON, but no double holds it.
+        throw std::runtime_error(name + " holds a number too large to read");
     }
     if (!json.is_array()) {
         throw std::runtime_error(name + " is not a JSON array of file entries");
@@ -96,7 +116,7 @@ std::vector<ManifestEntry> ManifestEntry::parse(std::string_view text, const std
     for (std::size_t i = 0; i < json.size(); ++i) {
         try {
             entries.push_back(json[i].get<ManifestEntry>());
-        } catch (const nlohmann::json::exception&) {
+        } catch (const std::exception&) {  // a missing or mistyped field, or a number out of range
             throw std::runtime_error(name + ": entry " + std::to_string(i + 1) +
                                      " is not a file entry (an object with the texts "
                                      "\"filename\" and \"type\" and whole numbers)");
