@@ -15,6 +15,13 @@ SoftwareUpdaterService::SoftwareUpdaterService(fnd::MainLoop& mainLoop, UpdaterF
 }
 
 void SoftwareUpdaterService::checkForUpdates(bool silent) {
+    // A fresh updater would abandon the one that is downloading or installing the current
+    // update (the toolbar's silent check comes every time the toolbar shows): that one goes on.
+    if (const auto& model = updaterUserDriver_.currentModel;
+        model && model->state.value().kind != SoftwareUpdateState::Kind::received &&
+        model->state.value().kind != SoftwareUpdateState::Kind::error) {
+        return;
+    }
     updaterUserDriver_.isSilent = silent;
     // A fresh updater for every check; the previous one (and whatever it still had running)
     // goes first.

@@ -14,6 +14,8 @@ namespace mw {
 
 // The application's software update service: makes a fresh updater for every check, driven
 // by its user driver and delegate adapter, and publishes the update the user driver received.
+// While the current update downloads, unpacks or installs, checks are ignored: a fresh updater
+// would abandon it.
 //
 // THREADING CONTRACT: main thread only; the publisher sends on the main thread.
 class SoftwareUpdaterService final : public SoftwareUpdaterProtocol {

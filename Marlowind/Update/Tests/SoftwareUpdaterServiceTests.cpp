@@ -100,6 +100,21 @@ TEST_F(SoftwareUpdaterServiceTest, EveryCheckMakesAFreshUpdaterWithAutomaticChec
     EXPECT_EQ(updaters[1]->calls, expected) << "the start error is ignored and the check goes on";
 }
 
+TEST_F(SoftwareUpdaterServiceTest, ACheckWhileAnUpdateDownloadsOrInstallsLeavesItsUpdaterAlone) {
+    findUpdate(itemFor("0.2.0", 1000));
+    driver().showDownloadInitiated([] {});
+    service->checkForUpdates(true);
+    driver().showDownloadDidStartExtractingUpdate();
+    service->checkForUpdates(false);
+    driver().showReadyToInstallAndRelaunch([](UserUpdateChoice) {});
+    service->checkForUpdates(true);
+    EXPECT_EQ(updaters.size(), 1u) << "no fresh updater while the update is under way";
+
+    driver().showUpdaterError({UpdaterError::Code::relaunchFailed, "did not start"}, [] {});
+    service->checkForUpdates(true);
+    EXPECT_EQ(updaters.size(), 2u) << "after a failure the next check starts afresh";
+}
+
 TEST_F(SoftwareUpdaterServiceTest, AFoundUpdateBecomesTheCurrentModelAndIsPublishedAndPrinted) {
     AppcastItem item = itemFor("0.2.0", 4096, true);
     item.date = std::chrono::system_clock::time_point(std::chrono::seconds(1765000000));
