@@ -39,7 +39,10 @@ TEST(PackageTest, TheInstalledPackageRunsFromCurrentWithItsLibraryPathBesideIt) 
     std::ifstream desktop(stage / "share" / "applications" / "marlowind.desktop");
     std::stringstream desktopText;
     desktopText << desktop.rdbuf();
-    EXPECT_NE(desktopText.str().find("Exec=marlowind\n"), std::string::npos);
+    EXPECT_NE(desktopText.str().find("Exec=marlowind %u\n"), std::string::npos)
+        << desktopText.str();
+    EXPECT_TRUE(fs::is_regular_file(stage / "share" / "icons" / "hicolor" / "scalable" / "apps" /
+                                    "marlowind.svg"));
 
     const auto dynamic = run({"readelf", "-d", (stage / "bin" / "marlowind").string()});
     ASSERT_EQ(dynamic.exitStatus, 0) << dynamic.stderrText;
