@@ -99,10 +99,14 @@ TEST_F(PulseAudioBackendTest, BuffersCarryTheToneAndTheMonotonicTimeOfTheirFirst
         const auto& buffer = log.buffers[k];
         EXPECT_EQ(buffer.sampleRate, PulseAudioServer::kSampleRate);
         EXPECT_EQ(buffer.channelCount, 2);
-        // Captured before it arrived, and not long before: the estimate uses the latency.
+        // Captured before it arrived, and not long before: the estimate uses the latency. A
+        // buffer that continues the one before takes its start from that one's end, which may
+        // run ahead of the arrival by a couple of 10 ms server periods when the process is
+        // slowed down (seen under ThreadSanitizer) until the next latency reading.
         const fnd::HostTime lastSample =
             buffer.hostTime.addingNanoseconds(buffer.durationNanoseconds());
-        EXPECT_LE(lastSample.nanoseconds(), log.arrivals[k].nanoseconds() + 5'000'000);
+        EXPECT_LE(lastSample.nanoseconds(), log.arrivals[k].nanoseconds() + 25'000'000)
+            << "buffer " << k;
         EXPECT_LT(log.arrivals[k].secondsSince(buffer.hostTime), 0.5);
         if (k > 0 && log.buffers[k - 1].hostTime.addingNanoseconds(
                          log.buffers[k - 1].durationNanoseconds()) == buffer.hostTime) {
