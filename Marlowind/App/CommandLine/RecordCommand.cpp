@@ -1,21 +1,8 @@
 #include "Marlowind/App/CommandLine/RecordCommand.h"
 
-#include "Foundation/Bundle/Bundle.h"
-#include "Foundation/Concurrency/RealMainLoop.h"
-#include "Foundation/Time/HostClock.h"
-#include "Marlowind/Recording/RecordingFolder.h"
-#include "RadidudaRozCaptureLib/Accessibility/platform/atspi/AtSpiX11Desktop.h"
-#include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
-#include "RadidudaRozCaptureLib/AudioRecorder/AudioRecorder.h"
-#include "RadidudaRozCaptureLib/CursorTracker/platform/x11/X11CursorTrackerFactory.h"
+#include "Marlowind/Recording/RecordingRun.h"
+#include "Marlowind/Recording/platform/x11/X11CaptureBackendFactory.h"
 #include "RadidudaRozCaptureLib/Diagnostics/ConsoleOutput.h"
-#include "RadidudaRozCaptureLib/Platform/DispatchQueueFactory.h"
-#include "RadidudaRozCaptureLib/Platform/ffmpeg/H264AssetWriter.h"
-#include "RadidudaRozCaptureLib/Platform/x11/AtSpiAccessibilityTrust.h"
-#include "RadidudaRozCaptureLib/Platform/x11/X11ScreenCaptureAccess.h"
-#include "RadidudaRozCaptureLib/Platform/x11/X11ScreenStreamFactory.h"
-#include "RadidudaRozCaptureLib/Platform/x11/X11ShareableContent.h"
-#include "RadidudaRozCaptureLib/ScreenRecorder/ScreenRecorder.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -30,51 +17,19 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
-#include <thread>
 
 namespace mw {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct PauseStep {
-    double atSeconds = 0.0;
-    double lengthSeconds = 0.0;
-};
-
-enum class TargetKind { display, window, area };
-
-const char* kindName(TargetKind kind) {
-    switch (kind) {
-        case TargetKind::window:
-            return "window";
-        case TargetKind::area:
-            return "area";
-        case TargetKind::display:
-            break;
-    }
-    return "display";
-}
-
-// The arguments, checked.
-struct Plan {
-    TargetKind kind = TargetKind::display;
-    std::optional<std::uint32_t> displayID;
-    std::uint32_t windowID = 0;
-    fnd::Rect area;
-    std::optional<double> durationSeconds;
-    std::vector<PauseStep> pauses;
-    bool showCursor = false;
-    std::string outputDirectory;
-};
+using PauseStep = RecordingRun::PauseStep;
+using TargetKind = RecordingRun::TargetKind;
 
 // A finite number and nothing else ("3", "2.5"); `what` names it in the error.
 double parseNumber(const std::string& text, const std::string& what) {
@@ -148,8 +103,8 @@ PauseStep parsePause(const std::string& text) {
     return step;
 }
 
-Plan parsePlan(const RecordCommand::Arguments& arguments) {
-    Plan plan;
+RecordingRun::Request parsePlan(const RecordCommand::Arguments& arguments) {
+    RecordingRun::Request plan;
     // --area is measured from the top-left corner of --display (the primary one without it);
     // a window brings its own display.
     if (!arguments.window.empty() && (!arguments.display.empty() || !arguments.area.empty())) {
@@ -179,137 +134,8 @@ Plan parsePlan(const RecordCommand::Arguments& arguments) {
               [](const PauseStep& a, const PauseStep& b) { return a.atSeconds < b.atSeconds; });
     plan.showCursor = arguments.showCursor;
     plan.outputDirectory = arguments.outputDirectory;
+    plan.microphoneId = arguments.microphoneId;
     return plan;
-}
-
-// The output folder; one the command created is removed again unless the recording succeeded.
-class OutputFolderGuard {
-public:
-    OutputFolderGuard() = default;
-    ~OutputFolderGuard() {
-        if (folder_ && folder_->wasCreated() && !kept_) {
-            std::error_code ignored;
-            fs::remove_all(folder_->path(), ignored);
-        }
-    }
-    OutputFolderGuard(const OutputFolderGuard&) = delete;
-    OutputFolderGuard& operator=(const OutputFolderGuard&) = delete;
-
-    void prepare(const std::string& requested) {
-        try {
-            folder_ = requested.empty() ? RecordingFolder::createDefault()
-                                        : RecordingFolder::createAt(requested);
-        } catch (const RecordingFolder::Error& error) {
-            throw UsageError(error.what());
-        }
-    }
-    void keep() { kept_ = true; }
-    std::string path() const { return folder_->path().string(); }
-    const RecordingFolder& folder() const { return *folder_; }
-
-private:
-    std::optional<RecordingFolder> folder_;
-    bool kept_ = false;
-};
-
-// The microphone must be one the sound server knows, before anything is created.
-void checkMicrophone(rrc::AudioCaptureBackend& backend, const std::string& microphoneId) {
-    for (const rrc::AudioSourceInfo& source : backend.sources()) {
-        if (source.uniqueID == microphoneId) {
-            return;
-        }
-    }
-    throw UsageError("no microphone \"" + microphoneId +
-                     "\" is connected (see marlowind list microphones)");
-}
-
-// On the command line a recording needs only a screen the X server lets us read. Without an
-// accessibility bus the clicks and keys are still recorded, described by the X server's
-// windows instead of the applications' elements.
-class ScreenReadableTrust final : public rrc::AccessibilityTrustProtocol {
-public:
-    bool isProcessTrusted(bool /*prompt*/) const override {
-        return rrc::X11ScreenCaptureAccess().preflight();
-    }
-};
-
-struct Target {
-    rrc::ShareableDisplay display;
-    std::optional<rrc::ShareableWindow> window;
-};
-
-std::string hexId(std::uint32_t id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", id);
-    return text;
-}
-
-Target resolveTarget(const Plan& plan, const rrc::ShareableContent& content,
-                     const rrc::X11ShareableContent& reader) {
-    Target target{content.displays.front(), std::nullopt};
-    if (plan.displayID) {
-        const auto found = std::find_if(content.displays.begin(), content.displays.end(),
-                                        [&](const rrc::ShareableDisplay& display) {
-                                            return display.displayID == *plan.displayID;
-                                        });
-        if (found == content.displays.end()) {
-            throw UsageError("no display " + std::to_string(*plan.displayID) +
-                             " (see marlowind list displays)");
-        }
-        target.display = *found;
-    }
-    if (plan.kind == TargetKind::window) {
-        const std::uint32_t client = reader.clientWindowFor(plan.windowID);
-        const auto found = std::find_if(
-            content.windows.begin(), content.windows.end(),
-            [client](const rrc::ShareableWindow& window) { return window.windowID == client; });
-        if (found == content.windows.end()) {
-            throw UsageError("no window " + hexId(plan.windowID) +
-                             " on screen (see marlowind list windows)");
-        }
-        target.window = *found;
-        target.display = content.displayShowing(*found);
-    }
-    if (plan.kind == TargetKind::area) {
-        const fnd::Rect bounds(0, 0, target.display.width, target.display.height);
-        if (!bounds.contains(plan.area)) {
-            throw UsageError("the area lies outside display " +
-                             std::to_string(target.display.displayID) + " (" +
-                             std::to_string(target.display.width) + "x" +
-                             std::to_string(target.display.height) + " points)");
-        }
-    }
-    return target;
-}
-
-std::shared_ptr<rrc::ScreenRecorderConfig> makeConfig(const Plan& plan, const Target& target,
-                                                      const rrc::ShareableContent& content,
-                                                      const std::string& folder,
-                                                      const std::string& microphoneId) {
-    rrc::ScreenRecorderConfig::Options options;
-    if (!microphoneId.empty()) {
-        options.microphoneUid = microphoneId;
-    }
-    options.captureDisplay = target.display;
-    options.outputDirectory = folder;
-    // The application leaves its own windows out of every capture.
-    std::vector<rrc::RunningApplication> own;
-    for (const rrc::RunningApplication& application : content.applications) {
-        if (application.bundleIdentifier == fnd::Bundle::main().identifier) {
-            own.push_back(application);
-        }
-    }
-    options.excludedApps = std::move(own);
-    options.showsCursor = plan.showCursor;
-    switch (plan.kind) {
-        case TargetKind::window:
-            return rrc::ScreenRecorderConfig::window(std::move(options), *target.window);
-        case TargetKind::area:
-            return rrc::ScreenRecorderConfig::area(std::move(options), plan.area);
-        case TargetKind::display:
-            break;
-    }
-    return rrc::ScreenRecorderConfig::display(std::move(options));
 }
 
 // SIGINT and SIGTERM arrive on a descriptor the control loop waits on, instead of ending the
@@ -355,112 +181,6 @@ std::string clockText(double seconds) {
     return text;
 }
 
-// Drives a started recorder to its end: the duration, the pauses, a signal, and the
-// recording time on a terminal once a second.
-class RecordingTimeline {
-public:
-    RecordingTimeline(const Plan& plan, rrc::ScreenRecorder& recorder,
-                      const SignalDescriptor& signals, std::ostream& err)
-        : plan_(plan),
-          recorder_(recorder),
-          signals_(signals),
-          err_(err),
-          showsProgress_(isatty(STDERR_FILENO) != 0) {}
-
-    void run(fnd::HostTime start) {
-        const fnd::HostClock& clock = fnd::MonotonicHostClock::shared();
-        std::optional<fnd::HostTime> end;
-        if (plan_.durationSeconds) {
-            end = start.addingSeconds(*plan_.durationSeconds);
-        }
-        fnd::HostTime nextProgress = start;
-        while (true) {
-            const fnd::HostTime now = clock.now();
-            if (end && now >= *end) {
-                break;
-            }
-            stepPauses(now);
-            if (showsProgress_ && now >= nextProgress) {
-                err_ << "\rRecording " << clockText(recorder_.elapsedSeconds())
-                     << (resumeAt_ ? " (paused)" : "         ") << std::flush;
-                nextProgress = nextProgress.addingSeconds(1.0);
-            }
-            double wait = 1.0;
-            if (end)
-                wait = std::min(wait, end->secondsSince(now));
-            if (resumeAt_)
-                wait = std::min(wait, resumeAt_->secondsSince(now));
-            if (!resumeAt_ && nextPause_ < plan_.pauses.size()) {
-                // The recording time runs with the clock while not paused.
-                wait =
-                    std::min(wait, plan_.pauses[nextPause_].atSeconds - recorder_.elapsedSeconds());
-                wait = std::max(wait, 0.005);
-            }
-            if (showsProgress_)
-                wait = std::min(wait, nextProgress.secondsSince(now));
-            if (signals_.wait(wait)) {
-                break;
-            }
-        }
-        if (showsProgress_) {
-            err_ << "\n";
-        }
-    }
-
-private:
-    void stepPauses(fnd::HostTime now) {
-        if (resumeAt_ && now >= *resumeAt_) {
-            recorder_.resume();
-            resumeAt_.reset();
-        }
-        if (resumeAt_ || nextPause_ >= plan_.pauses.size()) {
-            return;
-        }
-        // A pause before the first frame would be ignored by the recorder: wait for it.
-        const double elapsed = recorder_.elapsedSeconds();
-        if (elapsed > 0 && elapsed >= plan_.pauses[nextPause_].atSeconds) {
-            recorder_.pause();
-            resumeAt_ = now.addingSeconds(plan_.pauses[nextPause_].lengthSeconds);
-            ++nextPause_;
-        }
-    }
-
-    const Plan& plan_;
-    rrc::ScreenRecorder& recorder_;
-    const SignalDescriptor& signals_;
-    std::ostream& err_;
-    const bool showsProgress_;
-    std::size_t nextPause_ = 0;
-    std::optional<fnd::HostTime> resumeAt_;
-};
-
-// Microphone recorders on `backend`; without one (no --mic), asking for audio is a mistake.
-rrc::AudioRecorderFactory makeAudioRecorders(rrc::AudioCaptureBackend* backend) {
-    if (backend != nullptr) {
-        return rrc::makeAudioRecorderFactory(*backend, rrc::makeSerialQueueFactory());
-    }
-    return
-        [](const std::string&, const std::string&) -> std::unique_ptr<rrc::AudioRecorderProtocol> {
-            throw std::runtime_error("no sound server was opened for a microphone");
-        };
-}
-
-rrc::ScreenRecorderEnvironment makeEnvironment(fnd::RealMainLoop& mainLoop,
-                                               const rrc::AccessibilityTrustProtocol& trust,
-                                               rrc::AudioCaptureBackend* audioBackend) {
-    return rrc::ScreenRecorderEnvironment{
-        mainLoop,
-        fnd::MonotonicHostClock::shared(),
-        trust,
-        rrc::makeX11ScreenStreamFactory(rrc::X11StreamOptions{}),
-        rrc::H264AssetWriter::factory(),
-        rrc::makeSerialQueueFactory(),
-        rrc::makeX11CursorTrackerFactory(rrc::X11CursorTrackerOptions{
-            "",
-            [](rrc::X11Desktop& desktop) { return rrc::makeAtSpiOrWindowAccessibility(desktop); }}),
-        makeAudioRecorders(audioBackend)};
-}
-
 }  // namespace
 
 CLI::App* RecordCommand::addTo(CLI::App& app, Arguments& arguments) {
@@ -503,28 +223,19 @@ RecordCommand::RecordCommand(Arguments arguments, std::ostream& out, std::ostrea
 
 int RecordCommand::run() {
     const SignalDescriptor signals;
-    OutputFolderGuard folder;
     // Standard output carries only the manifest: the capture library's lines go to standard
     // error.
     rrc::ConsoleOutput::StreamSink libraryLines(err_);
     const rrc::ConsoleOutput::Route route(libraryLines);
-    std::shared_ptr<const rrc::ScreenRecorderConfig> config;
-    Target target;
-    Plan plan;
-    // Opened only for --mic; it outlives the recorder, whose audio recorder captures from it.
-    std::unique_ptr<rrc::PulseAudioBackend> audioBackend;
+    // Declared before the run: the run's recorder captures from the backends.
+    X11CaptureBackendFactory backends;
+    std::optional<RecordingRun> recording;
+    TargetKind kind = TargetKind::display;
     try {
-        plan = parsePlan(arguments_);
-        rrc::XcbConnection connection;
-        rrc::X11ShareableContent reader(connection);
-        const rrc::ShareableContent content = reader.read();
-        target = resolveTarget(plan, content, reader);
-        if (!arguments_.microphoneId.empty()) {
-            audioBackend = std::make_unique<rrc::PulseAudioBackend>();
-            checkMicrophone(*audioBackend, arguments_.microphoneId);
-        }
-        folder.prepare(plan.outputDirectory);
-        config = makeConfig(plan, target, content, folder.path(), arguments_.microphoneId);
+        RecordingRun::Request request = parsePlan(arguments_);
+        kind = request.kind;
+        recording.emplace(std::move(request), backends);
+        recording->prepare();
     } catch (const std::exception& error) {
         err_ << "marlowind record: " << error.what() << std::endl;
         return kUsageError;
@@ -535,48 +246,40 @@ int RecordCommand::run() {
     if (std::getenv("MW_LOG_DEBUG") == nullptr) {
         av_log_set_level(AV_LOG_WARNING);
     }
-    if (!rrc::AtSpiAccessibilityTrust().isProcessTrusted(false)) {
+    if (!backends.hasAccessibilityBus()) {
         err_ << "marlowind record: warning: no accessibility bus; clicks and keys are described "
                 "by their X windows only"
              << std::endl;
     }
-    err_ << "Recording into " << folder.path() << std::endl;
-    fnd::RealMainLoop mainLoop;
-    const ScreenReadableTrust trust;
-    std::vector<rrc::FileInfo> manifest;
-    std::optional<std::string> failure;
-    // The recorder blocks while it starts and finishes, and it starts the cursor tracker on
-    // the main loop: the main thread runs the loop, a control thread drives the recording.
-    std::thread control([&] {
-        try {
-            rrc::ScreenRecorder recorder(config, nullptr,
-                                         makeEnvironment(mainLoop, trust, audioBackend.get()));
-            const fnd::HostTime start =
-                fnd::MonotonicHostClock::shared().now().addingSeconds(kStartDelaySeconds);
-            recorder.start(kStartDelaySeconds);
-            RecordingTimeline(plan, recorder, signals, err_).run(start);
-            manifest = recorder.finish();
-        } catch (const std::exception& error) {
-            failure = error.what();
+    err_ << "Recording into " << recording->folderPath() << std::endl;
+    const bool showsProgress = isatty(STDERR_FILENO) != 0;
+    RecordingRun::ProgressObserver progress;
+    if (showsProgress) {
+        progress = [this](double elapsedSeconds, bool paused) {
+            err_ << "\rRecording " << clockText(elapsedSeconds)
+                 << (paused ? " (paused)" : "         ") << std::flush;
+        };
+    }
+    std::optional<RecordingRun::Recorded> recorded;
+    try {
+        recorded = recording->record(
+            [&signals](double timeoutSeconds) { return signals.wait(timeoutSeconds); }, progress,
+            [this](const std::string& problem) {
+                // The recording itself is complete; the manifest still goes to standard output.
+                err_ << "marlowind record: " << problem << std::endl;
+            });
+    } catch (const std::exception& error) {
+        if (showsProgress) {
+            err_ << "\n";
         }
-        mainLoop.async([&mainLoop] { mainLoop.quit(); });
-    });
-    mainLoop.run();
-    control.join();
-    if (failure) {
-        err_ << "marlowind record: " << *failure << std::endl;
+        err_ << "marlowind record: " << error.what() << std::endl;
         return kRecordingFailed;
     }
-    folder.keep();
-    const std::string manifestText = rrc::toJson(manifest).dump(2);
-    try {
-        folder.folder().writeManifest(manifestText);
-    } catch (const RecordingFolder::Error& error) {
-        // The recording itself is complete; the manifest still goes to standard output.
-        err_ << "marlowind record: " << error.what() << std::endl;
+    if (showsProgress) {
+        err_ << "\n";
     }
-    out_ << manifestText << std::endl;
-    result_ = Result{folder.path(), manifestText, kindName(plan.kind)};
+    out_ << recorded->manifestJson << std::endl;
+    result_ = Result{recording->folderPath(), recorded->manifestJson, RecordingRun::kindName(kind)};
     return kSuccess;
 }
 

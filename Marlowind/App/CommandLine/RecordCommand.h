@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Marlowind/Recording/RecordingRun.h"
+
 #include <CLI/CLI.hpp>
 
 #include <optional>
@@ -38,14 +40,18 @@ namespace mw {
 // error, and a folder the command created is removed again. A recording that fails exits
 // with 1.
 //
-// THREADING CONTRACT: run() on the process's main thread, once; it runs the main loop while a
-// control thread drives the recorder, and blocks SIGINT and SIGTERM for its own handling.
+// The recording itself is a RecordingRun on the X11 backends; the command parses and checks
+// the arguments, turns SIGINT and SIGTERM into the run's stop and prints.
+//
+// THREADING CONTRACT: run() on the process's main thread, once; it runs the recording's main
+// loop while a control thread drives the recorder, and blocks SIGINT and SIGTERM for its own
+// handling.
 class RecordCommand {
 public:
     static constexpr int kSuccess = 0;
     static constexpr int kRecordingFailed = 1;
     static constexpr int kUsageError = 2;
-    static constexpr double kStartDelaySeconds = 0.5;
+    static constexpr double kStartDelaySeconds = RecordingRun::kStartDelaySeconds;
 
     struct Arguments {
         std::string display;
