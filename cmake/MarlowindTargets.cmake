@@ -51,11 +51,13 @@ function(marlowind_library name)
     marlowind_warnings(${name})
 endfunction()
 
-# marlowind_test(NAME SOURCES ... LIBS ... [LABELS ...] [THREADS])
+# marlowind_test(NAME SOURCES ... LIBS ... [LABELS ...] [THREADS] [SERIAL])
 # One GoogleTest executable; each test case becomes a ctest test when ctest runs. THREADS adds
-# the executable to the ThreadSanitizer run (label "threads", target thread_tests).
+# the executable to the ThreadSanitizer run (label "threads", target thread_tests). SERIAL runs
+# each of its tests alone: a person's clicks on a real desktop (a tray icon, a popup menu) wait
+# on the application's answer, which another test's load can hold back past any fair wait.
 function(marlowind_test name)
-    cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     marlowind_warnings(${name})
@@ -63,7 +65,11 @@ function(marlowind_test name)
         list(PREPEND ARG_LABELS threads)
         add_dependencies(thread_tests ${name})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+    set(properties TIMEOUT 300)
+    if(ARG_SERIAL)
+        list(APPEND properties RUN_SERIAL TRUE)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
     if(ARG_LABELS)
         marlowind_label_discovered_tests(${name} "${ARG_LABELS}")
     endif()

@@ -46,6 +46,10 @@ protected:
         // A click that lands while the icon is still being embedded does nothing, as for a
         // person: click again.
         for (int attempt = 0; attempt < 3 && names.empty(); ++attempt) {
+            if (attempt > 0) {
+                // A menu that opened without being seen would take the next click to close.
+                session.run({"xdotool", "key", "Escape"});
+            }
             session.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
             testsupport::waitFor(
                 [&] {
