@@ -175,6 +175,9 @@ struct XcbConnection {
     xcb_window_t root() const {
         return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     }
+    const xcb_screen_t& screen() const {
+        return *xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    }
     xcb_connection_t* connection;
 };
 
@@ -460,11 +463,20 @@ bool GuiSession::saveWindowPng(unsigned long window, const std::filesystem::path
 }
 
 bool GuiSession::saveRegionPng(const Element& region, const std::filesystem::path& file) {
-    const Element* frame = &region;
+    XcbConnection x(display_.name());
+    // Only what lies on the screen: the server refuses a picture that reaches past its edge
+    // (a tray menu at the screen's corner, with its border added).
+    Element onScreen = region;
+    onScreen.x = std::max(region.x, 0);
+    onScreen.y = std::max(region.y, 0);
+    onScreen.width =
+        std::min(region.x + region.width, int{x.screen().width_in_pixels}) - onScreen.x;
+    onScreen.height =
+        std::min(region.y + region.height, int{x.screen().height_in_pixels}) - onScreen.y;
+    const Element* frame = &onScreen;
     if (frame->width <= 0 || frame->height <= 0) {
         return false;
     }
-    XcbConnection x(display_.name());
     // What the screen shows there: read from the root, so overlapping windows are as seen.
     std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
         xcb_get_image_reply(

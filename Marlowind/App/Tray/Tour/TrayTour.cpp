@@ -76,7 +76,7 @@ public:
         if (!trayMenu()) {
             return fail("the tray menu did not show the signed-in user");
         }
-        if (!shot("record-selection", "Marlowind")) {
+        if (!shot("record-selection", "Record")) {
             std::cerr << "tour: no record selection window to save\n";
         }
         session_.run({"xdotool", "key", "Escape"});
