@@ -41,28 +41,40 @@ protected:
         if (icons.empty()) {
             return {};
         }
-        const auto frame = session.windowFrame(icons.front());
         std::vector<std::string> names;
+        bool clicked = false;
         // A click that lands while the icon is still being embedded does nothing, as for a
-        // person: click again.
+        // person: click again. Every icon in the tray is tried, ours being one of them.
         for (int attempt = 0; attempt < 3 && names.empty(); ++attempt) {
-            if (attempt > 0) {
-                // A menu that opened without being seen would take the next click to close.
-                session.run({"xdotool", "key", "Escape"});
-            }
-            session.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
-            testsupport::waitFor(
-                [&] {
-                    names.clear();
-                    for (const auto& item : session.all(kApp, "menu item")) {
-                        if (item.showing) {
-                            names.push_back(item.name);
+            for (const unsigned long icon : icons) {
+                if (!names.empty()) {
+                    break;
+                }
+                if (clicked) {
+                    // A menu that opened without being seen would take the next click to close.
+                    session.run({"xdotool", "key", "Escape"});
+                }
+                clicked = true;
+                const auto frame = session.windowFrame(icon);
+                if (!frame) {
+                    continue;
+                }
+                session.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
+                testsupport::waitFor(
+                    [&] {
+                        names.clear();
+                        for (const auto& item : session.all(kApp, "menu item")) {
+                            if (item.showing) {
+                                names.push_back(item.name);
+                            }
                         }
-                    }
-                    return !names.empty();
-                },
-                5.0);
+                        return !names.empty();
+                    },
+                    5.0);
+            }
+            icons = session.trayIcons();
         }
+        EXPECT_FALSE(names.empty()) << icons.size() << " icons in the tray, none opened our menu";
         return names;
     }
 
