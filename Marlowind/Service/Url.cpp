@@ -29,6 +29,21 @@ std::string part(CURLU* handle, CURLUPart which, unsigned int flags = 0) {
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
+    auto url = parseOnce(text);
+    if (!url) {
+        return std::nullopt;
+    }
+    // An address whose written form reads back as another (a percent-encoded host that spells
+    // a number, which then reads as an IPv4 address) names two places: refused.
+    const auto again = parseOnce(url->text_);
+    if (!again || again->host_ != url->host_ || again->port_ != url->port_ ||
+        again->path_ != url->path_ || again->query_ != url->query_) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+std::optional<Url> Url::parseOnce(std::string_view text) {
     CurlUrlHandle handle(curl_url());
     if (!handle) {
         return std::nullopt;

@@ -35,6 +35,7 @@ public:
 
 private:
     Url() = default;
+    static std::optional<Url> parseOnce(std::string_view text);
 
     std::string scheme_;
     std::string host_;

@@ -56,6 +56,18 @@ TEST(CurlCookieStore, RefusesTextThatWouldBreakOrInjectACookie) {
               (std::vector<HttpCookie>{{"mw.sid", "a", "[::1]", "/api/auth/session/me", true}}));
 }
 
+TEST(Url, AnAddressThatReadsBackAsAnotherIsRefused) {
+    // "%32" decodes to the host "2", which then reads as the IPv4 address 0.0.0.2.
+    EXPECT_FALSE(Url::parse("hq:/%32/;"));
+    EXPECT_FALSE(Url::parse("https://%32/upload"));
+    const auto plain = Url::parse("https://api.example.com:8443/upload/abc?part=1");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->host(), "api.example.com");
+    EXPECT_EQ(plain->port(), "8443");
+    EXPECT_EQ(plain->path(), "/upload/abc");
+    EXPECT_EQ(plain->query(), "part=1");
+}
+
 TEST(CurlHttpSession, SpeaksHttpsOnly) {
     fnd::RealMainLoop loop;
     CurlHttpSession session(loop, {});
