@@ -1,6 +1,16 @@
 #include "Foundation/Geometry/DesktopSpace.h"
 
+#include <algorithm>
+
 namespace fnd {
+
+DesktopSpace DesktopSpace::ofScreens(const std::vector<Rect>& screens) {
+    double tallest = 0;
+    for (const Rect& screen : screens) {
+        tallest = std::max(tallest, screen.height());
+    }
+    return DesktopSpace(tallest);
+}
 
 Rect DesktopSpace::flipped(const Rect& r) const {
     return Rect(r.minX(), flipHeight_ - r.maxY(), r.width(), r.height());
@@ -9,6 +19,10 @@ Rect DesktopSpace::flipped(const Rect& r) const {
 Rect DesktopSpace::relativeToTopLeft(const Rect& rect, const Rect& container) {
     return Rect(rect.minX() - container.minX(), container.maxY() - rect.maxY(), rect.width(),
                 rect.height());
+}
+
+Point DesktopSpace::relativeToTopLeft(Point point, const Rect& container) {
+    return Point{point.x - container.minX(), container.maxY() - point.y};
 }
 
 Rect DesktopSpace::globalFromTopLeft(const Rect& relative, const Rect& container) {

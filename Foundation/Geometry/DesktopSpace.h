@@ -3,6 +3,8 @@
 #include "Foundation/Geometry/Point.h"
 #include "Foundation/Geometry/Rect.h"
 
+#include <vector>
+
 namespace fnd {
 
 // The desktop measured two ways: the core's global points (origin at the bottom-left corner
@@ -19,6 +21,13 @@ public:
     // from (for the whole desktop: the height of the tallest screen).
     explicit constexpr DesktopSpace(double flipHeight) : flipHeight_(flipHeight) {}
 
+    // The whole desktop of `screens` (global, bottom-left): y down from the top edge of the
+    // tallest screen, the form accessibility positions and screenshot regions are given in.
+    // No screens: a height of 0.
+    static DesktopSpace ofScreens(const std::vector<Rect>& screens);
+
+    constexpr double flipHeight() const { return flipHeight_; }
+
     // Bottom-left <-> top-left; each is its own inverse.
     constexpr Point flipped(Point p) const { return Point{p.x, flipHeight_ - p.y}; }
     Rect flipped(const Rect& r) const;
@@ -28,6 +37,8 @@ public:
     static Rect relativeToTopLeft(const Rect& rect, const Rect& container);
     // The inverse: a rectangle measured from `container`'s top-left corner back to global.
     static Rect globalFromTopLeft(const Rect& relative, const Rect& container);
+    // `point` (global, bottom-left) measured from `container`'s top-left corner, y down.
+    static Point relativeToTopLeft(Point point, const Rect& container);
 
 private:
     double flipHeight_;

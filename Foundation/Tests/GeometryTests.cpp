@@ -185,6 +185,28 @@ TEST(DesktopSpace, FlipsAboutTheTopEdgeBothWays) {
     EXPECT_EQ(desktop.flipped(Rect(10, 24, 300, 200)), Rect(10, 1000, 300, 200));
 }
 
+// The desktop's top-left form counts from the tallest screen's top, whichever screen that is.
+TEST(DesktopSpace, TheWholeDesktopFlipsAboutItsTallestScreen) {
+    struct Case {
+        const char* name;
+        std::vector<Rect> screens;
+        double flipHeight;
+    };
+    const Case cases[] = {
+        {"no screens", {}, 0},
+        {"the primary alone", {Rect(0, 0, 1920, 1080)}, 1080},
+        {"a taller screen beside it", {Rect(0, 0, 1920, 1080), Rect(1920, -200, 1280, 1440)}, 1440},
+        {"a shorter screen left of it", {Rect(0, 0, 1920, 1080), Rect(-1280, 0, 1280, 1024)}, 1080},
+        {"a screen above it", {Rect(0, 0, 1920, 1080), Rect(0, 1080, 1280, 720)}, 1080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fnd::DesktopSpace::ofScreens(c.screens).flipHeight(), c.flipHeight);
+    }
+    EXPECT_EQ(fnd::DesktopSpace::relativeToTopLeft(Point{2020, 1074}, Rect(1920, 200, 1280, 1024)),
+              (Point{100, 150}));
+}
+
 TEST(DesktopSpace, MeasuresFromAContainersTopLeftCorner) {
     struct Case {
         const char* name;

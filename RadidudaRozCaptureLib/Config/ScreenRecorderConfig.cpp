@@ -64,6 +64,17 @@ ScreenRecorderConfig::ScreenRecorderConfig(CaptureType type, Options options)
       showsCursor(options.showsCursor),
       microphoneUid(std::move(options.microphoneUid)) {}
 
+fnd::Rect ScreenRecorderConfig::capturedRegion(const fnd::DesktopSpace& desktop) const {
+    if (captureType == CaptureType::device && captureWindow) {
+        return desktop.flipped(captureWindow->frame);
+    }
+    if (captureCropRect) {
+        return desktop.flipped(
+            fnd::DesktopSpace::globalFromTopLeft(*captureCropRect, captureDisplay.frame));
+    }
+    return desktop.flipped(captureDisplay.frame);
+}
+
 std::shared_ptr<ScreenRecorderConfig> ScreenRecorderConfig::display(Options options) {
     std::shared_ptr<ScreenRecorderConfig> config(
         new ScreenRecorderConfig(CaptureType::display, std::move(options)));

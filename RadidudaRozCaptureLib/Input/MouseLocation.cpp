@@ -1,5 +1,7 @@
 #include "RadidudaRozCaptureLib/Input/MouseLocation.h"
 
+#include "Foundation/Geometry/DesktopSpace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,10 +31,12 @@ MouseLocation::Result MouseLocation::make(fnd::Point point, const std::vector<fn
                                           const std::optional<fnd::Rect>& captureTopBasedArea) {
     MouseLocation location;
     location.originalGlobalInPoint = point;
+    const fnd::DesktopSpace desktop = fnd::DesktopSpace::ofScreens(screens);
+    location.maxScreenHeight = desktop.flipHeight();
     for (const fnd::Rect& screen : screens) {
-        location.maxScreenHeight = std::max(location.maxScreenHeight, screen.height());
-        if (!location.screenOfCursor && fnd::mouseInRect(point, screen)) {
+        if (fnd::mouseInRect(point, screen)) {
             location.screenOfCursor = screen;
+            break;
         }
     }
     if (!location.screenOfCursor) {
@@ -40,16 +44,14 @@ MouseLocation::Result MouseLocation::make(fnd::Point point, const std::vector<fn
     }
     const fnd::Rect& s = *location.screenOfCursor;
     location.relativeToScreenBottomBased = fnd::Point{point.x - s.minX(), point.y - s.minY()};
-    const fnd::Point topBased{point.x - s.minX(), s.height() - (point.y - s.minY())};
+    const fnd::Point topBased = fnd::DesktopSpace::relativeToTopLeft(point, s);
     location.relativeToScreenTopBased = topBased;
-    location.accessibilityGlobalInPoint = fnd::Point{point.x, location.maxScreenHeight - point.y};
+    location.accessibilityGlobalInPoint = desktop.flipped(point);
     if (!captureTopBasedArea) {
         location.relativeToCaptureTopBased = topBased;
     } else {
         const fnd::Rect& c = *captureTopBasedArea;
-        const fnd::Point offset{c.minX() - s.minX(),
-                                c.minY() - (location.maxScreenHeight - s.height() - s.minY())};
-        const fnd::Point q = topBased - offset;
+        const fnd::Point q = *location.accessibilityGlobalInPoint - fnd::Point{c.minX(), c.minY()};
         location.relativeToCaptureTopBased =
             fnd::Point{clampInto(q.x, c.width()), clampInto(q.y, c.height())};
     }

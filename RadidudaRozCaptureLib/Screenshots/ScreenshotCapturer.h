@@ -28,9 +28,6 @@ public:
     void captureCursorArea(const MouseLocation& location, Completion completion) override;
     void captureFullscreen(Completion completion) override;
 
-    // The captured region in global top-left-based points, for a desktop whose tallest screen
-    // is `maxScreenHeight` high.
-    std::optional<fnd::Rect> captureRegion(double maxScreenHeight) const;
     // The cursor area on the pointer's screen, in global top-left-based points, before it is
     // cut down to the captured region.
     static std::optional<fnd::Rect> cursorArea(const MouseLocation& location);

@@ -1,5 +1,7 @@
 #include "RadidudaRozCaptureLib/Platform/x11/X11CoordinateSpace.h"
 
+#include "Foundation/Geometry/DesktopSpace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,20 +23,25 @@ PixelRect widenedPixels(double minX, double minY, double maxX, double maxY) {
 X11CoordinateSpace::X11CoordinateSpace(PixelRect primaryDisplayPixels, int scaleFactor)
     : primary_(primaryDisplayPixels), scaleFactor_(std::max(1, scaleFactor)) {}
 
+// Root pixels count y down from the root's top edge; the primary display's bottom edge, at
+// root y = primary_.maxY(), is global y = 0. Mirroring about that edge turns one into the other
+// (in pixels, x measured from the primary's left edge); points are pixels over the scale.
 fnd::Rect X11CoordinateSpace::globalRect(const PixelRect& rootPixels) const {
     const double s = scaleFactor_;
-    // The primary display's bottom edge is y = 0; everything above it has a positive y.
-    const double x = (rootPixels.x - primary_.x) / s;
-    const double y = (primary_.maxY() - rootPixels.maxY()) / s;
-    return fnd::Rect(x, y, rootPixels.width / s, rootPixels.height / s);
+    const fnd::Rect pixels = fnd::DesktopSpace(primary_.maxY())
+                                 .flipped(fnd::Rect(rootPixels.x - primary_.x, rootPixels.y,
+                                                    rootPixels.width, rootPixels.height));
+    return fnd::Rect(pixels.minX() / s, pixels.minY() / s, pixels.width() / s, pixels.height() / s);
 }
 
 PixelRect X11CoordinateSpace::rootRect(const fnd::Rect& globalPoints) const {
     const double s = scaleFactor_;
-    const double left = globalPoints.minX() * s + primary_.x;
-    const double top = primary_.maxY() - globalPoints.maxY() * s;
-    return widenedPixels(left, top, left + globalPoints.width() * s,
-                         top + globalPoints.height() * s);
+    const fnd::Rect pixels =
+        fnd::DesktopSpace(primary_.maxY())
+            .flipped(fnd::Rect(globalPoints.minX() * s, globalPoints.minY() * s,
+                               globalPoints.width() * s, globalPoints.height() * s));
+    const double left = pixels.minX() + primary_.x;
+    return widenedPixels(left, pixels.minY(), left + pixels.width(), pixels.maxY());
 }
 
 PixelRect X11CoordinateSpace::rootRectInDisplay(const fnd::Rect& displayPoints,

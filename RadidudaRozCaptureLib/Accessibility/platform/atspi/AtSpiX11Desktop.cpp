@@ -7,8 +7,6 @@
 #include "RadidudaRozCaptureLib/Input/platform/x11/X11Desktop.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11WindowTree.h"
 
-#include <algorithm>
-
 namespace rrc {
 
 AtSpiScreenGeometry atSpiGeometryOf(const X11Desktop& desktop) {
@@ -16,13 +14,10 @@ AtSpiScreenGeometry atSpiGeometryOf(const X11Desktop& desktop) {
     if (screens.empty()) {
         return AtSpiScreenGeometry{};
     }
-    double maxScreenHeight = 0;
-    for (const fnd::Rect& screen : screens) {
-        maxScreenHeight = std::max(maxScreenHeight, screen.height());
-    }
     const X11CoordinateSpace& space = desktop.coordinateSpace();
     const PixelRect primary = space.rootRect(screens.front());
-    return AtSpiScreenGeometry::forDesktop(primary.x, primary.maxY(), maxScreenHeight,
+    return AtSpiScreenGeometry::forDesktop(primary.x, primary.maxY(),
+                                           fnd::DesktopSpace::ofScreens(screens).flipHeight(),
                                            space.scaleFactor());
 }
 
@@ -51,12 +46,9 @@ std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiAccessibility(
 
 std::shared_ptr<AccessibilityElementsProtocol> makeAtSpiOrWindowAccessibility(
     X11Desktop& desktop, AtSpiSession::Options options) {
-    double maxScreenHeight = 0;
-    for (const fnd::Rect& screen : desktop.screenFrames()) {
-        maxScreenHeight = std::max(maxScreenHeight, screen.height());
-    }
     auto windows = std::make_shared<X11WindowAccessibility>(
-        desktop.connection(), desktop.coordinateSpace(), maxScreenHeight);
+        desktop.connection(), desktop.coordinateSpace(),
+        fnd::DesktopSpace::ofScreens(desktop.screenFrames()));
     if (AtSpiAccessibilityStatus(options.connectTimeout).isBusReachable()) {
         return std::make_shared<FallbackAccessibility>(makeAtSpiAccessibility(desktop, options),
                                                        std::move(windows));

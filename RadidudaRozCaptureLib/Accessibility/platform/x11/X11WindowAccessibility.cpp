@@ -78,10 +78,10 @@ private:
 };
 
 X11WindowAccessibility::X11WindowAccessibility(XcbConnection& connection, X11CoordinateSpace space,
-                                               double maxScreenHeightPoints)
+                                               fnd::DesktopSpace desktop)
     : connection_(connection),
       space_(space),
-      maxScreenHeight_(maxScreenHeightPoints),
+      desktop_(desktop),
       systemWide_(std::make_shared<SystemWide>(*this)) {}
 
 AXUIElementRef X11WindowAccessibility::systemWideElement() {
@@ -99,8 +99,7 @@ AXUIElementRef X11WindowAccessibility::windowElement(xcb_window_t frame, xcb_win
     }
     const fnd::Rect bottomBased = space_.globalRect(
         PixelRect{origin->dst_x, origin->dst_y, geometry->width, geometry->height});
-    const fnd::Rect topBased(bottomBased.minX(), maxScreenHeight_ - bottomBased.maxY(),
-                             bottomBased.width(), bottomBased.height());
+    const fnd::Rect topBased = desktop_.flipped(bottomBased);
     const X11ClientProperties properties = X11WindowTree(connection_).clientProperties(client);
     return std::make_shared<WindowElement>(client, properties.title.value_or(""), topBased,
                                            properties.processID);
@@ -113,8 +112,8 @@ AXElementLookup X11WindowAccessibility::elementAtPosition(float x, float y) {
     if (connection_.hasError()) {
         return {AXError::cannotComplete, nullptr};
     }
-    const fnd::Rect point(x, maxScreenHeight_ - y, 0, 0);
-    const PixelRect pixel = space_.rootRect(point);
+    const fnd::Point point = desktop_.flipped(fnd::Point{x, y});
+    const PixelRect pixel = space_.rootRect(fnd::Rect(point.x, point.y, 0, 0));
     const std::vector<X11TopLevel> windows = X11WindowTree(connection_).topLevels();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         const PixelRect& r = it->pixels;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/Geometry/DesktopSpace.h"
 #include "RadidudaRozCaptureLib/Accessibility/AccessibilityElementsProtocol.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11CoordinateSpace.h"
 #include "RadidudaRozCaptureLib/Platform/x11/XcbConnection.h"
@@ -17,9 +18,9 @@ namespace rrc {
 // THREADING CONTRACT: main loop only (it uses the given connection on that thread).
 class X11WindowAccessibility final : public AccessibilityElementsProtocol {
 public:
-    // `maxScreenHeightPoints` and `space` convert root pixels into global top-left points.
+    // `space` and `desktop` convert root pixels into the desktop's top-left points.
     X11WindowAccessibility(XcbConnection& connection, X11CoordinateSpace space,
-                           double maxScreenHeightPoints);
+                           fnd::DesktopSpace desktop);
 
     AXUIElementRef systemWideElement() override;
     AXElementLookup elementAtPosition(float x, float y) override;
@@ -31,7 +32,7 @@ private:
 
     XcbConnection& connection_;
     X11CoordinateSpace space_;
-    double maxScreenHeight_;
+    fnd::DesktopSpace desktop_;
     AXUIElementRef systemWide_;
 };
 

@@ -21,7 +21,8 @@ class DesktopWindows final : public AccessibilityElementsProtocol {
 public:
     explicit DesktopWindows(std::shared_ptr<X11Desktop> desktop)
         : desktop_(std::move(desktop)),
-          windows_(desktop_->connection(), desktop_->coordinateSpace(), maxHeight()) {}
+          windows_(desktop_->connection(), desktop_->coordinateSpace(),
+                   fnd::DesktopSpace::ofScreens(desktop_->screenFrames())) {}
 
     AXUIElementRef systemWideElement() override { return windows_.systemWideElement(); }
     AXElementLookup elementAtPosition(float x, float y) override {
@@ -29,14 +30,6 @@ public:
     }
 
 private:
-    double maxHeight() const {
-        double height = 0;
-        for (const fnd::Rect& screen : desktop_->screenFrames()) {
-            height = std::max(height, screen.height());
-        }
-        return height;
-    }
-
     std::shared_ptr<X11Desktop> desktop_;
     X11WindowAccessibility windows_;
 };

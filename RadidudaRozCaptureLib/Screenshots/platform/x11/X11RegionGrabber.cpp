@@ -1,21 +1,10 @@
 #include "RadidudaRozCaptureLib/Screenshots/platform/x11/X11RegionGrabber.h"
 
+#include "Foundation/Geometry/DesktopSpace.h"
+
 #include <unistd.h>
-#include <algorithm>
 
 namespace rrc {
-
-namespace {
-
-double maxHeightOf(const std::vector<fnd::Rect>& screens) {
-    double height = 0;
-    for (const fnd::Rect& screen : screens) {
-        height = std::max(height, screen.height());
-    }
-    return height;
-}
-
-}  // namespace
 
 X11RegionGrabber::X11RegionGrabber(std::shared_ptr<X11Desktop> desktop,
                                    std::shared_ptr<const ScreenRecorderConfig> config)
@@ -44,10 +33,8 @@ std::optional<ScreenshotImage> X11RegionGrabber::grabRegion(const fnd::Rect& glo
     if (!canvas_) {
         prepare();
     }
-    const double maxScreenHeight = maxHeightOf(desktop_->screenFrames());
-    const fnd::Rect bottomBased(globalTopLeftPoints.minX(),
-                                maxScreenHeight - globalTopLeftPoints.maxY(),
-                                globalTopLeftPoints.width(), globalTopLeftPoints.height());
+    const fnd::Rect bottomBased =
+        fnd::DesktopSpace::ofScreens(desktop_->screenFrames()).flipped(globalTopLeftPoints);
     const PixelRect part = desktop_->coordinateSpace().rootRect(bottomBased).intersection(bounds_);
     if (part.isEmpty()) {
         return std::nullopt;
