@@ -1,0 +1,108 @@
+#include "Marlowind/DesktopPreparation/platform/canberra/SoundManager.h"
+
+#include "RadidudaRozCaptureLib/AudioCapture/Tests/support/PulseAudioServer.h"
+#include "Tests/Support/Waiting.h"
+
+#include <canberra.h>
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mw {
+namespace {
+
+using rrc::testing::SharedPulseAudioServer;
+using testsupport::waitFor;
+
+// What libcanberra answered for each sound, in order.
+class Answers {
+public:
+    void attach(SoundManager& manager) {
+        manager.setFinishedObserver([this](const std::string& sound, int result) {
+            const std::lock_guard lock(mutex_);
+            answers_.emplace_back(sound, result);
+        });
+    }
+    std::vector<std::pair<std::string, int>> get() const {
+        const std::lock_guard lock(mutex_);
+        return answers_;
+    }
+    std::string describe() const {
+        std::string text;
+        for (const auto& [sound, result] : get()) {
+            text += sound + ": " + ca_strerror(result) + "\n";
+        }
+        return text;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, int>> answers_;
+};
+
+class SoundManagerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { SharedPulseAudioServer::start(); }
+    static void TearDownTestSuite() { SharedPulseAudioServer::stop(); }
+};
+
+TEST_F(SoundManagerTest, TheStartAndEndSoundsPlayFromTheSoundTheme) {
+    Answers answers;
+    SoundManager manager;
+    answers.attach(manager);
+    manager.play(false);
+    ASSERT_TRUE(waitFor([&] { return answers.get().size() == 1; })) << answers.describe();
+    manager.play(true);
+    ASSERT_TRUE(waitFor([&] { return answers.get().size() == 2; })) << answers.describe();
+    const std::vector<std::pair<std::string, int>> expected = {{"camera-shutter", CA_SUCCESS},
+                                                               {"complete", CA_SUCCESS}};
+    EXPECT_EQ(answers.get(), expected) << answers.describe();
+}
+
+TEST_F(SoundManagerTest, TheEndSoundStopsAStartSoundStillPlaying) {
+    Answers answers;
+    // A theme sound long enough to still play when the next one is asked for.
+    SoundManager manager("phone-incoming-call", "complete");
+    answers.attach(manager);
+    manager.play(false);
+    manager.play(true);
+    ASSERT_TRUE(waitFor([&] { return answers.get().size() == 2; })) << answers.describe();
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"phone-incoming-call", CA_ERROR_CANCELED}, {"complete", CA_SUCCESS}};
+    EXPECT_EQ(answers.get(), expected) << answers.describe();
+}
+
+TEST_F(SoundManagerTest, ASoundTheThemeLacksPlaysNothing) {
+    Answers answers;
+    SoundManager manager("marlowind-no-such-sound", "complete");
+    answers.attach(manager);
+    manager.play(false);
+    manager.play(true);
+    ASSERT_TRUE(waitFor([&] { return answers.get().size() == 2; })) << answers.describe();
+    EXPECT_EQ(answers.get()[0], std::make_pair(std::string("marlowind-no-such-sound"),
+                                               static_cast<int>(CA_ERROR_NOTFOUND)));
+    EXPECT_EQ(answers.get()[1], std::make_pair(std::string("complete"), 0));
+}
+
+TEST(SoundManagerWithoutServerTest, PlaysNothingAndGoesAwayAtOnce) {
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/marlowind/pulse", 1);
+    Answers answers;
+    {
+        SoundManager manager;
+        answers.attach(manager);
+        manager.play(false);
+        manager.play(true);
+    }
+    const auto got = answers.get();
+    ASSERT_EQ(got.size(), 2u) << answers.describe();
+    EXPECT_NE(got[0].second, CA_SUCCESS);
+    EXPECT_NE(got[1].second, CA_SUCCESS);
+}
+
+}  // namespace
+}  // namespace mw
