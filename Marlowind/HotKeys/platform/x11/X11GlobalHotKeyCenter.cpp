@@ -336,14 +336,22 @@ void X11GlobalHotKeyCenter::readEvents() {
     const std::shared_ptr<State> state = state_;
     xcb_connection_t* c = state->connection.get();
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {state->wakeUp, POLLIN, 0}};
-    // Keys held down right now (reader thread only): their repeats do not fire again.
-    std::set<xcb_keycode_t> down;
+    // Keys held down right now and the server time of their last press (reader thread only):
+    // a press of a held key is its auto-repeat. A key whose release never came (the grab was
+    // renewed while it was down) counts as released once it has been quiet longer than any
+    // repeat delay.
+    std::map<xcb_keycode_t, xcb_timestamp_t> down;
+    constexpr xcb_timestamp_t kRepeatWindowMs = 2000;
     while (!state->stopping) {
         while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
             switch (event->response_type & 0x7f) {
                 case XCB_KEY_PRESS: {
                     const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event.get());
-                    if (down.insert(press->detail).second) {
+                    const auto held = down.find(press->detail);
+                    const bool repeat =
+                        held != down.end() && press->time - held->second < kRepeatWindowMs;
+                    down[press->detail] = press->time;
+                    if (!repeat) {
                         state->mainLoop.async([state, keycode = press->detail] {
                             if (state->alive) {
                                 state->keyPressed(keycode);
