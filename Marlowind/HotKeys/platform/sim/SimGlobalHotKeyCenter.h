@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Marlowind/HotKeys/GlobalHotKeyCenterProtocol.h"
+#include "Marlowind/HotKeys/HotKeyRegistry.h"
 
-#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -17,11 +17,6 @@ namespace mw {
 // calling thread.
 class SimGlobalHotKeyCenter final : public GlobalHotKeyCenterProtocol {
 public:
-    SimGlobalHotKeyCenter();
-    ~SimGlobalHotKeyCenter() override;
-    SimGlobalHotKeyCenter(const SimGlobalHotKeyCenter&) = delete;
-    SimGlobalHotKeyCenter& operator=(const SimGlobalHotKeyCenter&) = delete;
-
     std::unique_ptr<GlobalHotKeyProtocol> registerHotKey(char letter) override;
 
     // Fires the handler of every registered hot key of that letter. Returns how many fired
@@ -32,15 +27,11 @@ public:
     void holdByAnotherClient(char letter);
     void releaseFromAnotherClient(char letter);
     // Letters currently registered (each once), in alphabetical order.
-    std::vector<char> registeredLetters() const;
+    std::vector<char> registeredLetters() const { return registry_->letters(); }
 
 private:
-    class Key;
-    struct Registry {
-        std::multimap<char, Key*> keys;
-        std::set<char> heldByOthers;
-    };
-    std::shared_ptr<Registry> registry_;
+    std::shared_ptr<HotKeyRegistry> registry_ = HotKeyRegistry::make();
+    std::set<char> heldByOthers_;
 };
 
 }  // namespace mw

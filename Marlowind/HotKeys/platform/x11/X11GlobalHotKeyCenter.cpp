@@ -1,6 +1,7 @@
 #include "Marlowind/HotKeys/platform/x11/X11GlobalHotKeyCenter.h"
 
 #include "Marlowind/HotKeys/HotKeyLetter.h"
+#include "Marlowind/HotKeys/HotKeyRegistry.h"
 #include "RadidudaRozCaptureLib/Platform/x11/X11Error.h"
 #include "RadidudaRozCaptureLib/Platform/x11/XcbConnection.h"
 
@@ -140,7 +141,15 @@ struct X11GlobalHotKeyCenter::State {
 
     // Main loop only.
     bool alive = true;
-    std::multimap<char, Key*> keys;
+    // The last key of a letter gives its combination back. The registry lives no longer than
+    // this state, which owns it.
+    std::shared_ptr<HotKeyRegistry> registry = HotKeyRegistry::make([this](char letter) {
+        if (const auto grabbed = grabs.find(letter); grabbed != grabs.end()) {
+            ungrab(grabbed->second);
+            grabs.erase(grabbed);
+            connection.flush();
+        }
+    });
     std::map<char, Grab> grabs;
     std::set<char> reportedRefusals;
 
@@ -151,45 +160,6 @@ struct X11GlobalHotKeyCenter::State {
     void grabAgain();
     void keyPressed(xcb_keycode_t keycode);
     void reportRefusal(char letter, const std::string& why);
-};
-
-class X11GlobalHotKeyCenter::Key final : public GlobalHotKeyProtocol {
-public:
-    Key(std::weak_ptr<State> state, char letter, bool registered)
-        : state_(std::move(state)), letter_(letter), registered_(registered) {}
-    ~Key() override {
-        const std::shared_ptr<State> state = state_.lock();
-        if (!state || !registered_) {
-            return;
-        }
-        auto [first, last] = state->keys.equal_range(letter_);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == this) {
-                state->keys.erase(it);
-                break;
-            }
-        }
-        if (state->keys.count(letter_) == 0) {
-            if (const auto grab = state->grabs.find(letter_); grab != state->grabs.end()) {
-                state->ungrab(grab->second);
-                state->grabs.erase(grab);
-            }
-            state->connection.flush();
-        }
-    }
-
-    void setKeyDownHandler(std::function<void()> handler) override {
-        handler_ = std::move(handler);
-    }
-    bool isRegistered() const override { return registered_; }
-    std::string displayText() const override { return hotKeyDisplayText(letter_); }
-    std::function<void()> handler() const { return handler_; }
-
-private:
-    std::weak_ptr<State> state_;
-    char letter_;
-    bool registered_;
-    std::function<void()> handler_;
 };
 
 std::optional<X11GlobalHotKeyCenter::State::Grab> X11GlobalHotKeyCenter::State::grab(char letter) {
@@ -237,12 +207,13 @@ void X11GlobalHotKeyCenter::State::ungrab(const Grab& grab) {
 }
 
 void X11GlobalHotKeyCenter::State::grabAgain() {
-    for (auto& [letter, grabbed] : grabs) {
-        ungrab(grabbed);
-        if (auto again = grab(letter)) {
-            grabbed = std::move(*again);
+    for (auto it = grabs.begin(); it != grabs.end();) {
+        ungrab(it->second);
+        if (auto again = grab(it->first)) {
+            it->second = std::move(*again);
+            ++it;
         } else {
-            grabbed = Grab{};
+            it = grabs.erase(it);
         }
     }
     connection.flush();
@@ -250,25 +221,12 @@ void X11GlobalHotKeyCenter::State::grabAgain() {
 
 void X11GlobalHotKeyCenter::State::keyPressed(xcb_keycode_t keycode) {
     for (const auto& [letter, grabbed] : grabs) {
-        bool matches = false;
         for (const xcb_keycode_t k : grabbed.keycodes) {
-            matches = matches || k == keycode;
-        }
-        if (!matches) {
-            continue;
-        }
-        // Copies, so that a handler may drop its key or replace handlers while they run.
-        std::vector<std::function<void()>> handlers;
-        auto [first, last] = keys.equal_range(letter);
-        for (auto it = first; it != last; ++it) {
-            if (auto handler = it->second->handler()) {
-                handlers.push_back(std::move(handler));
+            if (k == keycode) {
+                registry->fire(letter);
+                return;
             }
         }
-        for (const auto& handler : handlers) {
-            handler();
-        }
-        return;
     }
 }
 
@@ -307,7 +265,7 @@ X11GlobalHotKeyCenter::~X11GlobalHotKeyCenter() {
         state_->ungrab(grabbed);
     }
     state_->grabs.clear();
-    state_->keys.clear();
+    state_->registry->forgetKeys();
     state_->connection.flush();
     state_->stopping = true;
     const std::uint64_t one = 1;
@@ -325,11 +283,7 @@ std::unique_ptr<GlobalHotKeyProtocol> X11GlobalHotKeyCenter::registerHotKey(char
             registered = true;
         }
     }
-    auto key = std::make_unique<Key>(state_, upper, registered);
-    if (registered) {
-        state_->keys.emplace(upper, key.get());
-    }
-    return key;
+    return state_->registry->makeKey(upper, registered);
 }
 
 void X11GlobalHotKeyCenter::readEvents() {

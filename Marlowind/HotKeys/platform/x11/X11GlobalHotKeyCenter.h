@@ -33,7 +33,6 @@ public:
     std::unique_ptr<GlobalHotKeyProtocol> registerHotKey(char letter) override;
 
 private:
-    class Key;
     struct State;
     void readEvents();
 

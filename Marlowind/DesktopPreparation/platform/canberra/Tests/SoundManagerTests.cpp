@@ -51,42 +51,47 @@ protected:
     static void TearDownTestSuite() { SharedPulseAudioServer::stop(); }
 };
 
-TEST_F(SoundManagerTest, TheStartAndEndSoundsPlayFromTheSoundTheme) {
-    Answers answers;
-    SoundManager manager;
-    answers.attach(manager);
-    manager.play(false);
-    ASSERT_TRUE(waitFor([&] { return answers.get().size() == 1; })) << answers.describe();
-    manager.play(true);
-    ASSERT_TRUE(waitFor([&] { return answers.get().size() == 2; })) << answers.describe();
-    const std::vector<std::pair<std::string, int>> expected = {{"camera-shutter", CA_SUCCESS},
-                                                               {"complete", CA_SUCCESS}};
-    EXPECT_EQ(answers.get(), expected) << answers.describe();
-}
-
-TEST_F(SoundManagerTest, TheEndSoundStopsAStartSoundStillPlaying) {
-    Answers answers;
-    // A theme sound long enough to still play when the next one is asked for.
-    SoundManager manager("phone-incoming-call", "complete");
-    answers.attach(manager);
-    manager.play(false);
-    manager.play(true);
-    ASSERT_TRUE(waitFor([&] { return answers.get().size() == 2; })) << answers.describe();
-    const std::vector<std::pair<std::string, int>> expected = {
-        {"phone-incoming-call", CA_ERROR_CANCELED}, {"complete", CA_SUCCESS}};
-    EXPECT_EQ(answers.get(), expected) << answers.describe();
-}
-
-TEST_F(SoundManagerTest, ASoundTheThemeLacksPlaysNothing) {
-    Answers answers;
-    SoundManager manager("marlowind-no-such-sound", "complete");
-    answers.attach(manager);
-    manager.play(false);
-    manager.play(true);
-    ASSERT_TRUE(waitFor([&] { return answers.get().size() == 2; })) << answers.describe();
-    EXPECT_EQ(answers.get()[0], std::make_pair(std::string("marlowind-no-such-sound"),
-                                               static_cast<int>(CA_ERROR_NOTFOUND)));
-    EXPECT_EQ(answers.get()[1], std::make_pair(std::string("complete"), 0));
+// Each case plays its start sound, then its end sound (after the start sound has ended, or at
+// once while it still plays), and checks what libcanberra answered for each.
+TEST_F(SoundManagerTest, SoundsPlayFromTheThemeAndANewOneStopsTheLast) {
+    struct Case {
+        const char* name;
+        std::string startSound;
+        std::string endSound;
+        bool waitForTheStart;
+        std::vector<std::pair<std::string, int>> answers;
+    };
+    const Case cases[] = {
+        {"the two sounds of a recording",
+         SoundManager::kStartSound,
+         SoundManager::kEndSound,
+         true,
+         {{"camera-shutter", CA_SUCCESS}, {"complete", CA_SUCCESS}}},
+        // A theme sound long enough to still play when the next one is asked for.
+        {"the end sound while the start sound plays",
+         "phone-incoming-call",
+         "complete",
+         false,
+         {{"phone-incoming-call", CA_ERROR_CANCELED}, {"complete", CA_SUCCESS}}},
+        {"a sound the theme lacks",
+         "marlowind-no-such-sound",
+         "complete",
+         false,
+         {{"marlowind-no-such-sound", CA_ERROR_NOTFOUND}, {"complete", CA_SUCCESS}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers answers;
+        SoundManager manager(c.startSound, c.endSound);
+        answers.attach(manager);
+        manager.play(false);
+        if (c.waitForTheStart) {
+            ASSERT_TRUE(waitFor([&] { return answers.get().size() == 1; })) << answers.describe();
+        }
+        manager.play(true);
+        ASSERT_TRUE(waitFor([&] { return answers.get().size() == 2; })) << answers.describe();
+        EXPECT_EQ(answers.get(), c.answers) << answers.describe();
+    }
 }
 
 TEST(SoundManagerWithoutServerTest, PlaysNothingAndGoesAwayAtOnce) {
