@@ -3,58 +3,34 @@
 #include "Foundation/Concurrency/SerialQueue.h"
 #include "Marlowind/DesktopPreparation/DockManager.h"
 #include "Marlowind/DesktopPreparation/NotificationsManager.h"
-#include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/GSettingsSandbox.h"
 #include "Tests/Support/Waiting.h"
 
 #include <gio/gio.h>
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
 namespace mw {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kDock = "org.gnome.shell.extensions.dash-to-dock";
 constexpr const char* kNotifications = "org.gnome.desktop.notifications";
 
 // GIO reads its environment once per process, so the whole test program shares one private
-// settings store: a key file under a temporary XDG_CONFIG_HOME, and only the schemas compiled
-// from schemas/ (no system ones). Each test starts from the schemas' defaults.
+// settings store with the dock and notification schemas of schemas/. Each test starts from the
+// schemas' defaults.
 class GioDesktopSettingsTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root = new fs::path(fs::temp_directory_path() /
-                            ("marlowind-gsettings-" + std::to_string(::getpid())));
-        fs::create_directories(*root / "schemas");
-        fs::create_directories(*root / "config");
-        fs::create_directories(*root / "data");
-        environment = new std::map<std::string, std::string>{
-            {"GSETTINGS_BACKEND", "keyfile"},
-            {"GSETTINGS_SCHEMA_DIR", (*root / "schemas").string()},
-            {"XDG_CONFIG_HOME", (*root / "config").string()},
-            {"XDG_DATA_DIRS", (*root / "data").string()},
-        };
-        for (const auto& [name, value] : *environment) {
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
-        testsupport::ChildProcess::Options compile;
-        compile.arguments = {"glib-compile-schemas", "--strict",
-                             "--targetdir=" + (*root / "schemas").string(), MW_TEST_SCHEMAS};
-        const auto result = testsupport::runCommand(compile);
-        ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
+        sandbox = new testsupport::GSettingsSandbox(MW_TEST_SCHEMAS);
+        sandbox->applyToThisProcess();
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*root);
-        delete root;
-        delete environment;
+        delete sandbox;
+        sandbox = nullptr;
     }
     // In this process, whose view of the key file would otherwise lag behind another's reset.
     void SetUp() override {
@@ -74,27 +50,19 @@ protected:
     }
 
     // What the `gsettings` program, another process on the same store, answers.
-    static std::string gsettings(std::vector<std::string> arguments) {
-        testsupport::ChildProcess::Options options;
-        options.arguments = {"gsettings"};
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        options.environment = *environment;
-        const auto result = testsupport::runCommand(options);
-        EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
-        return result.stdoutText;
+    static std::string gsettings(const std::vector<std::string>& arguments) {
+        return sandbox->gsettings(arguments);
     }
     static std::string dockState() {
         return gsettings({"get", kDock, "dock-fixed"}) + gsettings({"get", kDock, "autohide"}) +
                gsettings({"get", kDock, "intellihide"});
     }
 
-    static fs::path* root;
-    static std::map<std::string, std::string>* environment;
+    static testsupport::GSettingsSandbox* sandbox;
     GioDesktopSettings settings;
 };
 
-fs::path* GioDesktopSettingsTest::root = nullptr;
-std::map<std::string, std::string>* GioDesktopSettingsTest::environment = nullptr;
+testsupport::GSettingsSandbox* GioDesktopSettingsTest::sandbox = nullptr;
 
 TEST_F(GioDesktopSettingsTest, ValuesAreReadAndWrittenThroughTheSessionsStore) {
     EXPECT_EQ(settings.boolValue(kDock, "dock-fixed"), true);
