@@ -3,6 +3,7 @@
 #include "Marlowind/Views/Authorization/AuthorizationView.h"
 #include "Marlowind/Views/EmptyPanel/EmptyPanelView.h"
 #include "Marlowind/Views/GrantAccess/GrantAccessView.h"
+#include "Marlowind/Views/Upload/UploadView.h"
 #include "Marlowind/Views/ViewNames.h"
 
 #include <string>
@@ -32,6 +33,7 @@ void registerViews(QtViewRegistry& registry) {
                  viewOf<AuthorizationView, AuthorizationViewModel>());
     registry.add(std::string(ViewNames::grantAccess),
                  viewOf<GrantAccessView, GrantAccessViewModel>());
+    registry.add(std::string(ViewNames::upload), viewOf<UploadView, UploadViewModel>());
 
     // Not built yet: empty panels of the size their windows will have. The overlays, the
     // area frame and the device picture get their frames from the coordinator.
@@ -43,7 +45,6 @@ void registerViews(QtViewRegistry& registry) {
         {ViewNames::areaInfo, QSize(246, 236)},
         {ViewNames::countdown, QSize(220, 220)},
         {ViewNames::recording, QSize(320, 48)},
-        {ViewNames::upload, QSize(480, 360)},
         {ViewNames::deviceMirror, QSize(320, 480)},
         {ViewNames::deviceScreenMirror, QSize(320, 480)},
         {ViewNames::screenOverlay, QSize()},

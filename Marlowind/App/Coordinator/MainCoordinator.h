@@ -29,7 +29,7 @@
 #include "Marlowind/Service/AuthorizationProtocol.h"
 #include "Marlowind/Service/AuthorizationViewModel.h"
 #include "Marlowind/Service/RecordedDto.h"
-#include "Marlowind/Service/UploadViewModel.h"
+#include "Marlowind/Upload/UploadViewModel.h"
 #include "Marlowind/StatusBar/StatusBarIconUpdater.h"
 #include "Marlowind/Update/SoftwareUpdaterProtocol.h"
 
@@ -110,6 +110,12 @@ public:
                              std::shared_ptr<PointerEventSourceProtocol> pointerEvents) {
         desktopWindows_ = std::move(desktopWindows);
         pointerEvents_ = std::move(pointerEvents);
+    }
+
+    // The upload service maker, the browser and the web app's address for the upload window;
+    // set before set-up (without them the window lists no workspace and uploads nothing).
+    void useUploadEnvironment(UploadEnvironment environment) {
+        uploadEnvironment_ = std::move(environment);
     }
 
     // Members (the lazy ones are built on first use).
@@ -235,7 +241,9 @@ private:
     std::shared_ptr<RecordAreaViewModel> recordAreaViewModel_;
     std::shared_ptr<RecordAreaFrameInfoViewModel> recordAreaFrameInfoViewModel_;
     std::function<void()> monitorWindowCloseClosure_;
+    UploadEnvironment uploadEnvironment_;
     std::shared_ptr<UploadViewModel> uploadViewModel_;
+    fnd::Cancellable uploadWindowHiddenSubscription_;
     std::shared_ptr<WindowStateObserver> uploadViewWindowObserver_;
     std::shared_ptr<DeviceMirrorViewModel> deviceMirrorViewModel_;
     std::shared_ptr<DeviceScreenMirrorViewModel> deviceScreenMirrorViewModel_;

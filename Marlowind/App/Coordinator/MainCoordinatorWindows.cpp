@@ -293,11 +293,26 @@ void MainCoordinator::createAuthorizationWindow() {
 
 void MainCoordinator::createUploadWindow(std::shared_ptr<StatusBarIconUpdater> statusBarIconUpdater,
                                          UploadUpdater uploadUpdater) {
-    uploadViewModel_ = std::make_shared<UploadViewModel>(
-        weak_from_this(), std::move(statusBarIconUpdater), std::move(uploadUpdater));
+    UploadEnvironment environment = uploadEnvironment_;
+    if (!environment.hasSession) {
+        std::weak_ptr<AuthorizationProtocol> authorization = authorizationService_;
+        environment.hasSession = [authorization] {
+            const auto service = authorization.lock();
+            return service && service->hasSessionId();
+        };
+    }
+    uploadViewModel_ = UploadViewModel::make(weak_from_this(), std::move(statusBarIconUpdater),
+                                             std::move(uploadUpdater), std::move(environment));
     makeWindow(ViewNames::upload, uploadViewModel_, WindowStyle::forWindow(Window::upload));
     uploadViewWindowObserver_.reset();
-    uploadViewWindowObserver();
+    // The window holds back a new screen while it is hidden.
+    std::weak_ptr<UploadViewModel> model = uploadViewModel_;
+    uploadWindowHiddenSubscription_ =
+        uploadViewWindowObserver()->isHidden.sink([model](bool hidden) {
+            if (const auto upload = model.lock()) {
+                upload->setWindowHidden(hidden);
+            }
+        });
 }
 
 void MainCoordinator::createDeviceWindow() {

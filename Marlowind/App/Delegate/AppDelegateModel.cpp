@@ -56,6 +56,9 @@ const std::shared_ptr<MainCoordinator>& AppDelegateModel::coordinator() {
                 environment_.makeCaptureDeviceManager, environment_.makeAudioManager},
             std::move(permissions), std::move(builtSettings), std::move(authorization),
             std::move(updater), std::move(log));
+        coordinator_->useUploadEnvironment(UploadEnvironment{
+            environment_.makeUploadService, environment_.openUrl, environment_.webAppBaseAddress,
+            nullptr});
     }
     return coordinator_;
 }
@@ -63,9 +66,14 @@ const std::shared_ptr<MainCoordinator>& AppDelegateModel::coordinator() {
 const std::shared_ptr<StatusBarViewModel>& AppDelegateModel::statusBarViewModel() {
     if (!statusBarViewModel_) {
         std::weak_ptr<BaseCoordinatorProtocol> built = coordinator();
+        std::weak_ptr<AppDelegateModel> weak = weak_from_this();
         statusBarViewModel_ = std::make_shared<StatusBarViewModel>(
             environment_.mainLoop, std::move(built), authorizationService(),
-            softwareUpdaterService(), environment_.terminate);
+            softwareUpdaterService(), [weak] {
+                if (const auto self = weak.lock()) {
+                    self->quit();
+                }
+            });
     }
     return statusBarViewModel_;
 }
@@ -79,6 +87,17 @@ const std::shared_ptr<MainMenuViewModel>& AppDelegateModel::mainMenuViewModel() 
                                     environment_.webAppBaseAddress, environment_.openUrl);
     }
     return mainMenuViewModel_;
+}
+
+void AppDelegateModel::quit() {
+    const auto& upload = coordinator()->uploadViewModel();
+    if (upload && upload->isUploading() && environment_.confirmQuitDuringUpload &&
+        !environment_.confirmQuitDuringUpload()) {
+        return;
+    }
+    if (environment_.terminate) {
+        environment_.terminate();
+    }
 }
 
 void AppDelegateModel::didFinishLaunching() {

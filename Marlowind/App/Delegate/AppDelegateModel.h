@@ -8,6 +8,7 @@
 #include "Marlowind/App/Windowing/Application.h"
 #include "Marlowind/Permissions/PermissionsManagerProtocol.h"
 #include "Marlowind/Service/AuthorizationProtocol.h"
+#include "Marlowind/Service/Upload/UploadServiceProtocol.h"
 #include "Marlowind/StatusBar/MainMenuManagerProtocol.h"
 #include "Marlowind/StatusBar/MainMenuViewModel.h"
 #include "Marlowind/Update/SoftwareUpdaterProtocol.h"
@@ -40,6 +41,10 @@ struct AppDelegateModelEnvironment {
     // main menu's entries open.
     std::function<void(const std::string&)> openUrl;
     std::string webAppBaseAddress;
+    // Makes the upload window's service (one per window model).
+    std::function<std::shared_ptr<UploadServiceProtocol>()> makeUploadService;
+    // Asks the user whether to quit while an upload runs; true quits.
+    std::function<bool()> confirmQuitDuringUpload;
 };
 
 // The application model: builds the long-lived services on first use and forwards the
@@ -74,6 +79,10 @@ public:
     const std::shared_ptr<MainMenuManagerProtocol>& mainMenuManager();
 
 private:
+    // The quit entry: while an upload runs the user is asked first (the recording's folder
+    // stays on disk whatever the answer).
+    void quit();
+
     AppDelegateModelEnvironment environment_;
     std::shared_ptr<AppSettingsProtocol> settings_;
     std::shared_ptr<PermissionsManagerProtocol> permissionsManager_;

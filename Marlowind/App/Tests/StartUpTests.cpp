@@ -2,6 +2,7 @@
 #include "Marlowind/App/Delegate/AppDelegateModel.h"
 #include "Marlowind/App/Delegate/MarlowindApp.h"
 #include "Marlowind/App/Tests/CoordinatorTestFixture.h"
+#include "Marlowind/Upload/Tests/Support/ScriptedUploadService.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,12 @@ protected:
                 return log;
             },
             [this] { ++terminations; },
-            [this](const std::string& url) { openedUrls.push_back(url); }, "https://web.example"});
+            [this](const std::string& url) { openedUrls.push_back(url); }, "https://web.example",
+            [this] { return uploadService; },
+            [this] {
+                ++quitQuestions;
+                return quitAnswer;
+            }});
         app = std::make_unique<MarlowindApp>(loop, model);
     }
 
@@ -73,6 +79,10 @@ protected:
     std::shared_ptr<FakeAudioManager> audioManager = std::make_shared<FakeAudioManager>();
     std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
     int terminations = 0;
+    std::shared_ptr<ScriptedUploadService> uploadService =
+        std::make_shared<ScriptedUploadService>();
+    int quitQuestions = 0;
+    bool quitAnswer = false;
     std::vector<std::string> openedUrls;
     std::shared_ptr<AppDelegateModel> model;
     std::unique_ptr<MarlowindApp> app;
@@ -114,6 +124,31 @@ TEST_F(StartUpTest, UploadProgressReachesTheStatusMenu) {
     model->statusBarViewModel()->syncText.send("42% statusbar.menu.syncing");
     upload->setRecordedItem(RecordedDto{"/tmp/rec", {}});  // progress starts again at 0
     EXPECT_EQ(model->statusBarViewModel()->syncText.value(), "statusbar.menu.synced");
+}
+
+TEST_F(StartUpTest, QuitDuringAnUploadAsksFirstAndKeepsRunningWhenTheUserSaysNo) {
+    authorization->setSessionId("session");
+    authorization->userForSession = AppUserDto{};
+    app->launch();
+    loop.runUntilIdle();
+    const auto& upload = model->coordinator()->uploadViewModel();
+    ASSERT_TRUE(upload);
+    upload->setRecordedItem(RecordedDto{"/tmp/rec", {}});
+    uploadService->answerWorkspaces(std::vector<UploadWorkspaceInfoDto>{{"Demo", "ws-1"}});
+
+    model->statusBarViewModel()->quit();
+    EXPECT_EQ(quitQuestions, 0) << "nothing uploads: no question";
+    EXPECT_EQ(terminations, 1);
+
+    upload->upload();
+    ASSERT_EQ(uploadService->creates.size(), 1u);
+    model->statusBarViewModel()->quit();
+    EXPECT_EQ(quitQuestions, 1);
+    EXPECT_EQ(terminations, 1) << "the user keeps uploading";
+    quitAnswer = true;
+    model->statusBarViewModel()->quit();
+    EXPECT_EQ(quitQuestions, 2);
+    EXPECT_EQ(terminations, 2);
 }
 
 TEST_F(StartUpTest, SignInCallbackClosesTheSignInWindowOnceAUserComesBack) {

@@ -24,6 +24,7 @@
 #include "Marlowind/Service/ServerEnvironment.h"
 #include "Marlowind/Service/Session/AuthorizationService.h"
 #include "Marlowind/Service/Session/PendingSignIn.h"
+#include "Marlowind/Service/Upload/UploadService.h"
 #include "Marlowind/StatusBar/MainMenuViewModel.h"
 #include "Marlowind/Update/ApplicationUpdater.h"
 #include "Marlowind/Update/Framework/ProcessApplicationLauncher.h"
@@ -39,6 +40,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 
 #include <iostream>
 #include <memory>
@@ -50,6 +52,24 @@ namespace {
 // The browser opens addresses; started detached so the GUI thread never waits for it.
 bool openInBrowser(const std::string& url) {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+}
+
+// Quitting ends the upload; the recording's folder stays on disk either way.
+bool confirmQuitDuringUpload() {
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Quit Marlowind?"),
+                         QStringLiteral("A recording is still uploading. If you quit now, the "
+                                        "upload stops; the recording stays on this computer."),
+                         QMessageBox::NoButton);
+    question.setAccessibleName(QStringLiteral("Quit Marlowind?"));
+    QPushButton* quit = question.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    QPushButton* keep =
+        question.addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
+    quit->setAccessibleName(QStringLiteral("Quit"));
+    keep->setAccessibleName(QStringLiteral("Keep Uploading"));
+    question.setDefaultButton(keep);
+    question.setEscapeButton(keep);
+    question.exec();
+    return question.clickedButton() == quit;
 }
 
 std::optional<std::filesystem::path> instanceSocket() {
@@ -161,7 +181,12 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
         [] { return std::make_shared<fnd::Log>(fnd::Log::Category::coordinator); },
         // exit(), not quit(): quit() first asks every window to close, and ours never do.
         [] { QApplication::exit(0); }, [](const std::string& url) { openInBrowser(url); },
-        ServerEnvironment::webAppBaseAddress()});
+        ServerEnvironment::webAppBaseAddress(),
+        [&services, &mainLoop]() -> std::shared_ptr<UploadServiceProtocol> {
+            return UploadService::make(services.httpSession, services.keychain, mainLoop,
+                                       std::make_shared<fnd::Log>(fnd::Log::Category::network));
+        },
+        &confirmQuitDuringUpload});
 
     // The desktop's windows and pointer for the selection, before it is first used.
     try {

@@ -7,7 +7,9 @@
 #include "Marlowind/Service/CommandLine/ServiceExitCode.h"
 #include "Marlowind/Service/CommandLine/TerminalText.h"
 #include "Marlowind/Service/ServerEnvironment.h"
+#include "Marlowind/Service/Upload/EditorAddress.h"
 #include "Marlowind/Service/Upload/ManifestEntry.h"
+#include "Marlowind/Service/Upload/UploadAddress.h"
 #include "Marlowind/Service/Upload/UploadInfoFactory.h"
 
 namespace mw {
@@ -120,15 +122,11 @@ void UploadCommand::create(const std::string& workspaceUid) {
 
 void UploadCommand::upload(const UploadFilesInfoDto& answer) {
     recording_ = answer;
-    for (const auto& file : info_.files) {
-        const auto entry =
-            std::find_if(answer.uploads.begin(), answer.uploads.end(),
-                         [&](const auto& upload) { return upload.filename == file.filename; });
-        if (entry == answer.uploads.end() || !Url::parse(entry->uploadUrl)) {
-            ++earlyFailures_;
-            context_.err() << "marlowind: the service gave no upload address for " << file.filename
-                           << std::endl;
-        }
+    const auto missing = filesWithoutUploadAddress(info_, answer.uploads);
+    earlyFailures_ = static_cast<int>(missing.size());
+    for (const auto& filename : missing) {
+        context_.err() << "marlowind: the service gave no upload address for " << filename
+                       << std::endl;
     }
     progressBar_ =
         std::make_unique<ProgressBar>(context_.err(), options_.interactiveProgress,
@@ -167,11 +165,7 @@ void UploadCommand::finish(bool success) {
 }
 
 std::string UploadCommand::editorAddress() const {
-    if (recording_->openEditorUrl && Url::parse(*recording_->openEditorUrl)) {
-        return *recording_->openEditorUrl;
-    }
-    return ServerEnvironment::webAppBaseAddress() + "/go/open-recording/" + workspaceUid_ + "/" +
-           recording_->uid;
+    return mw::editorAddress(*recording_, workspaceUid_, ServerEnvironment::webAppBaseAddress());
 }
 
 }  // namespace mw

@@ -7,6 +7,7 @@
 #include "Foundation/Concurrency/Debounce.h"
 #include "Marlowind/Service/Http/UploadRequest.h"
 #include "Marlowind/Service/Upload/ChunkReader.h"
+#include "Marlowind/Service/Upload/UploadAddress.h"
 #include "Marlowind/Service/Upload/LogText.h"
 #include "Marlowind/Service/Upload/UploadProgress.h"
 #include "Marlowind/Service/UploadFileInfoEndpoint.h"
@@ -198,23 +199,17 @@ void UploadService::uploadFiles(const std::filesystem::path& folder, const Uploa
     runs_.push_back(run);
 
     for (const auto& file : info.files) {
-        auto entry = std::find_if(uploads.begin(), uploads.end(), [&](const auto& upload) {
-            return upload.filename == file.filename;
-        });
-        std::optional<Url> address;
-        if (entry != uploads.end()) {
-            address = Url::parse(entry->uploadUrl);
-        }
+        auto address = uploadAddressFor(file.filename, uploads);
         if (!address) {
             run->completion(false);
             uploadResult_[file.filename] = false;
             continue;
         }
         logger_->info("prepared " + file.filename +
-                      " to upload to url: " + redactedUploadAddress(entry->uploadUrl));
+                      " to upload to url: " + redactedUploadAddress(address->text));
         auto fileUpload =
-            std::make_shared<FileUpload>(mainLoop_, file.filename, folder / file.filename, *address,
-                                         entry->uploadUrl, file.filesize);
+            std::make_shared<FileUpload>(mainLoop_, file.filename, folder / file.filename,
+                                         address->url, address->text, file.filesize);
         run->files.enter();
         files_.erase(std::remove_if(files_.begin(), files_.end(),
                                     [](const auto& earlier) { return earlier.expired(); }),

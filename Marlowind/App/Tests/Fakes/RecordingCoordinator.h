@@ -20,7 +20,10 @@ public:
     void start() override { calls.push_back("start"); }
     void reopen() override { calls.push_back("reopen"); }
     UIConstants::Window latestWindow() const override { return UIConstants::Window::unknown; }
-    void showRecordSelection(bool, bool) override { calls.push_back("showRecordSelection"); }
+    void showRecordSelection(bool force, bool resetSelection) override {
+        calls.push_back(std::string("showRecordSelection") + (force ? " force" : "") +
+                        (resetSelection ? " reset" : ""));
+    }
     void selectRecordMode(int mode) override {
         calls.push_back("selectRecordMode " + std::to_string(mode));
     }
