@@ -14,9 +14,9 @@ std::shared_ptr<UploadViewModel> UploadViewModel::make(
     std::weak_ptr<BaseCoordinatorProtocol> coordinator,
     std::shared_ptr<StatusBarIconUpdater> statusBarIconUpdater, UploadUpdater uploadUpdater,
     UploadEnvironment environment) {
-    auto model = std::make_shared<UploadViewModel>(Passkey{}, std::move(coordinator),
-                                                   std::move(statusBarIconUpdater),
-                                                   std::move(uploadUpdater), std::move(environment));
+    auto model = std::make_shared<UploadViewModel>(
+        Passkey{}, std::move(coordinator), std::move(statusBarIconUpdater),
+        std::move(uploadUpdater), std::move(environment));
     model->fetchWorkspaces();
     return model;
 }
@@ -103,13 +103,12 @@ void UploadViewModel::upload() {
         return;
     }
     std::weak_ptr<UploadViewModel> weak = weak_from_this();
-    uploadService_->createRecording(
-        running_->item.uploadItem, running_->workspaceUid,
-        [weak, id](const std::optional<UploadFilesInfoDto>& answer) {
-            if (const auto self = weak.lock()) {
-                self->recordingCreated(id, answer);
-            }
-        });
+    uploadService_->createRecording(running_->item.uploadItem, running_->workspaceUid,
+                                    [weak, id](const std::optional<UploadFilesInfoDto>& answer) {
+                                        if (const auto self = weak.lock()) {
+                                            self->recordingCreated(id, answer);
+                                        }
+                                    });
 }
 
 void UploadViewModel::recordingCreated(std::uint64_t id,
@@ -128,9 +127,8 @@ void UploadViewModel::recordingCreated(std::uint64_t id,
         // A refused create-recording ends the session: the user signs in again, and the
         // recording waits in its folder for "Try again".
         if (environment_.hasSession && !environment_.hasSession()) {
-            coordinate([](BaseCoordinatorProtocol& coordinator) {
-                coordinator.showAuthorization();
-            });
+            coordinate(
+                [](BaseCoordinatorProtocol& coordinator) { coordinator.showAuthorization(); });
         }
         return;
     }

@@ -29,9 +29,9 @@
 #include "Marlowind/Service/AuthorizationProtocol.h"
 #include "Marlowind/Service/AuthorizationViewModel.h"
 #include "Marlowind/Service/RecordedDto.h"
-#include "Marlowind/Upload/UploadViewModel.h"
 #include "Marlowind/StatusBar/StatusBarIconUpdater.h"
 #include "Marlowind/Update/SoftwareUpdaterProtocol.h"
+#include "Marlowind/Upload/UploadViewModel.h"
 
 #include <functional>
 #include <map>

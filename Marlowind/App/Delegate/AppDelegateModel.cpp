@@ -56,9 +56,9 @@ const std::shared_ptr<MainCoordinator>& AppDelegateModel::coordinator() {
                 environment_.makeCaptureDeviceManager, environment_.makeAudioManager},
             std::move(permissions), std::move(builtSettings), std::move(authorization),
             std::move(updater), std::move(log));
-        coordinator_->useUploadEnvironment(UploadEnvironment{
-            environment_.makeUploadService, environment_.openUrl, environment_.webAppBaseAddress,
-            nullptr});
+        coordinator_->useUploadEnvironment(
+            UploadEnvironment{environment_.makeUploadService, environment_.openUrl,
+                              environment_.webAppBaseAddress, nullptr});
     }
     return coordinator_;
 }

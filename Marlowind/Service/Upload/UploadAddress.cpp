@@ -6,8 +6,9 @@ namespace mw {
 
 std::optional<UploadAddress> uploadAddressFor(const std::string& filename,
                                               const std::vector<UploadFilesInfoDataDto>& uploads) {
-    const auto entry = std::find_if(uploads.begin(), uploads.end(),
-                                    [&](const auto& upload) { return upload.filename == filename; });
+    const auto entry = std::find_if(uploads.begin(), uploads.end(), [&](const auto& upload) {
+        return upload.filename == filename;
+    });
     if (entry == uploads.end()) {
         return std::nullopt;
     }

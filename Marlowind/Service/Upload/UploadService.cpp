@@ -7,8 +7,8 @@
 #include "Foundation/Concurrency/Debounce.h"
 #include "Marlowind/Service/Http/UploadRequest.h"
 #include "Marlowind/Service/Upload/ChunkReader.h"
-#include "Marlowind/Service/Upload/UploadAddress.h"
 #include "Marlowind/Service/Upload/LogText.h"
+#include "Marlowind/Service/Upload/UploadAddress.h"
 #include "Marlowind/Service/Upload/UploadProgress.h"
 #include "Marlowind/Service/UploadFileInfoEndpoint.h"
 

@@ -198,10 +198,10 @@ TEST_F(UploadViewModelTest, TheStatusIconStepsEveryHalfSecondWhileUploadingAndSt
         loop.advance(0.5);
         icons.push_back(iconUpdater->iconName.value());
     }
-    EXPECT_EQ(icons, (std::vector<std::string>{
-                         "icon.statusbar.sequence.0", "icon.statusbar.sequence.1",
-                         "icon.statusbar.sequence.2", "icon.statusbar.sequence.3",
-                         "icon.statusbar.sequence.0"}));
+    EXPECT_EQ(icons,
+              (std::vector<std::string>{"icon.statusbar.sequence.0", "icon.statusbar.sequence.1",
+                                        "icon.statusbar.sequence.2", "icon.statusbar.sequence.3",
+                                        "icon.statusbar.sequence.0"}));
     call.completion(true);
     EXPECT_EQ(iconUpdater->iconName.value(), "icon.statusbar");
     loop.advance(2.0);
@@ -244,9 +244,8 @@ TEST_F(UploadViewModelTest, ARefusedCreateShowsTheErrorAndAsksToSignInOnlyWhenSi
         loop.advance(1.0);
         EXPECT_EQ(iconUpdater->iconName.value(), "icon.statusbar") << "the animation stopped";
         EXPECT_TRUE(std::filesystem::exists(folder)) << sessionLeft;
-        EXPECT_EQ(coordinator->calls,
-                  sessionLeft ? std::vector<std::string>{}
-                              : std::vector<std::string>{"showAuthorization"});
+        EXPECT_EQ(coordinator->calls, sessionLeft ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{"showAuthorization"});
     }
 }
 

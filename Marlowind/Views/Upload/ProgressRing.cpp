@@ -26,10 +26,10 @@ void ProgressRing::paintEvent(QPaintEvent*) {
     painter.setPen(track);
     painter.drawEllipse(ring);
 
-    const int span = maximum() > minimum()
-                         ? static_cast<int>(-360.0 * 16 * (value() - minimum()) /
-                                            (maximum() - minimum()))
-                         : 0;
+    const int span =
+        maximum() > minimum()
+            ? static_cast<int>(-360.0 * 16 * (value() - minimum()) / (maximum() - minimum()))
+            : 0;
     QPen done(palette().color(QPalette::Highlight), kLineWidthPoints, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(done);
     painter.drawArc(ring, 90 * 16, span);  // clockwise from the top

@@ -168,8 +168,8 @@ QWidget* UploadView::makeCompleteScreen() {
     auto* screen = new QWidget(this);
     auto* layout = screenLayout(screen);
     layout->addWidget(logo(screen));
-    layout->addWidget(image(":/icons/icon.ready.svg", 64, localized("done.view.progress.info.title"),
-                            screen));
+    layout->addWidget(
+        image(":/icons/icon.ready.svg", 64, localized("done.view.progress.info.title"), screen));
     layout->addWidget(ViewStyle::heading(localized("done.view.progress.info.title"), screen));
     auto* newRecording =
         ViewStyle::button(localized("upload.view.progress.button.new-recording"), screen);
