@@ -32,6 +32,7 @@
 #include "Marlowind/Views/SoftwareUpdate/SoftwareUpdateTexts.h"
 #include "Marlowind/Views/SoftwareUpdate/SoftwareUpdateWindow.h"
 #include "Marlowind/Views/StatusItem/StatusItemView.h"
+#include "Marlowind/Views/Upload/QuitDuringUploadQuestion.h"
 #include "Marlowind/Views/ViewCatalogue.h"
 #include "RadidudaRozCaptureLib/AudioCapture/platform/pulse/PulseAudioBackend.h"
 #include "RadidudaRozCaptureLib/Platform/DispatchQueueFactory.h"
@@ -40,7 +41,6 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 
 #include <iostream>
 #include <memory>
@@ -52,24 +52,6 @@ namespace {
 // The browser opens addresses; started detached so the GUI thread never waits for it.
 bool openInBrowser(const std::string& url) {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
-}
-
-// Quitting ends the upload; the recording's folder stays on disk either way.
-bool confirmQuitDuringUpload() {
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Quit Marlowind?"),
-                         QStringLiteral("A recording is still uploading. If you quit now, the "
-                                        "upload stops; the recording stays on this computer."),
-                         QMessageBox::NoButton);
-    question.setAccessibleName(QStringLiteral("Quit Marlowind?"));
-    QPushButton* quit = question.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
-    QPushButton* keep =
-        question.addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
-    quit->setAccessibleName(QStringLiteral("Quit"));
-    keep->setAccessibleName(QStringLiteral("Keep Uploading"));
-    question.setDefaultButton(keep);
-    question.setEscapeButton(keep);
-    question.exec();
-    return question.clickedButton() == quit;
 }
 
 std::optional<std::filesystem::path> instanceSocket() {
@@ -186,7 +168,7 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
             return UploadService::make(services.httpSession, services.keychain, mainLoop,
                                        std::make_shared<fnd::Log>(fnd::Log::Category::network));
         },
-        &confirmQuitDuringUpload});
+        &askToQuitDuringUpload});
 
     // The desktop's windows and pointer for the selection, before it is first used.
     try {

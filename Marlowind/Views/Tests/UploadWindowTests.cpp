@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -41,8 +43,13 @@
 #include "Marlowind/Service/Upload/UploadInfoFactory.h"
 #include "Marlowind/Service/Upload/UploadService.h"
 #include "Marlowind/Views/StatusItem/StatusItemView.h"
+#include "Marlowind/Views/Upload/QuitDuringUploadQuestion.h"
 #include "Marlowind/Views/ViewCatalogue.h"
 #include "Tests/Support/Waiting.h"
+
+#ifndef MARLOWIND_SCREENSHOT_DIR
+#error "MARLOWIND_SCREENSHOT_DIR must name the folder for the pictures of the screens"
+#endif
 
 namespace mw {
 namespace {
@@ -118,7 +125,10 @@ protected:
                 return UploadService::make(http, keychain, desktop.mainLoop(),
                                            std::make_shared<fnd::Log>(fnd::Log::Category::network));
             },
-            [] { return true; }});
+            [this] {
+                ++quitQuestions;
+                return askToQuitDuringUpload();
+            }});
         app = std::make_unique<MarlowindApp>(desktop.mainLoop(), model);
         app->buildScene();
         statusItem = std::make_unique<StatusItemView>(
@@ -223,6 +233,46 @@ protected:
         QApplication::processEvents();
     }
 
+    // A picture of the window as it is now, for review (build/.../screenshots/upload-*.png).
+    void savePicture(const std::string& name) {
+        QWidget* any = nullptr;
+        for (QWidget* each : QApplication::topLevelWidgets()) {
+            if (each->isVisible() && each->windowTitle() == kWindowTitle) {
+                any = each;
+            }
+        }
+        ASSERT_TRUE(any) << "no upload window to picture";
+        std::filesystem::create_directories(MARLOWIND_SCREENSHOT_DIR);
+        const auto path =
+            std::filesystem::path(MARLOWIND_SCREENSHOT_DIR) / ("upload-" + name + ".png");
+        EXPECT_TRUE(any->grab().save(QString::fromStdString(path.string()))) << path;
+    }
+
+    // Once the question is up, clicks its button `name` (from a timer: the question holds the
+    // GUI thread in its own event loop). A question that never comes is closed after 10 s so
+    // the test goes on and fails.
+    void answerQuestionWith(const std::string& name) {
+        auto* timer = new QTimer;
+        auto waited = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, waited, name] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* button = box ? visible<QAbstractButton>(name) : nullptr;
+            if (button) {
+                const QPoint centre = button->mapToGlobal(button->rect().center());
+                desktop.run({"xdotool", "mousemove", "--sync", std::to_string(centre.x()),
+                             std::to_string(centre.y()), "click", "1"});
+            } else if (++*waited < 100) {
+                return;
+            } else if (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "no '" << name << "' in the question";
+                modal->close();
+            }
+            timer->stop();
+            timer->deleteLater();
+        });
+        timer->start(100);
+    }
+
     std::string uploadEntryText() {
         return statusItem->menu().actions().front()->text().toStdString();
     }
@@ -267,6 +317,7 @@ protected:
     std::shared_ptr<test::FakeMainMenuManager> mainMenu =
         std::make_shared<test::FakeMainMenuManager>();
     int terminations = 0;
+    int quitQuestions = 0;
     std::vector<std::string> opened;
     std::shared_ptr<AppDelegateModel> model;
     std::unique_ptr<MarlowindApp> app;
@@ -290,14 +341,21 @@ TEST_F(UploadWindowTest, ARecordingUploadsFromTheWindowAndTheServiceStoresTheSam
     kind->setFocus();
     desktop.run({"xdotool", "key", "End"});  // the keyboard picks the last kind
     ASSERT_TRUE(waitUntil([&] { return upload()->captureType.value() == CaptureType::other; }));
+    savePicture("form");
 
     click("Upload");
     std::set<std::string> entries;
+    bool pictured = false;
     ASSERT_TRUE(waitUntil([&] {
         entries.insert(uploadEntryText());
+        if (!pictured && upload()->progress.value() > 0) {
+            pictured = true;
+            savePicture("progress");
+        }
         return upload()->state.value() == State::complete;
     })) << shown();
     EXPECT_TRUE(waitUntil([&] { return windowShows("Your recording is uploaded"); })) << shown();
+    savePicture("complete");
 
     // The tray showed a percentage and stepped its icon while the files went out.
     const bool percentShown = std::any_of(entries.begin(), entries.end(), [](const auto& text) {
@@ -327,6 +385,7 @@ TEST_F(UploadWindowTest, AChunkFailingBeyondItsRetriesShowsTheErrorKeepsTheFolde
     handOver();
     click("Upload");
     ASSERT_TRUE(waitUntil([&] { return windowShows("Unable upload files"); })) << shown();
+    savePicture("error");
     EXPECT_TRUE(std::filesystem::exists(recorded.url / "capture.mp4"));
     EXPECT_EQ(uploadEntryText(), "All recordings uploaded");
 
@@ -388,6 +447,27 @@ TEST_F(UploadWindowTest, SignedOutBeforeTheUploadTheSignInWindowComesAndTheRecor
     click("Try again");
     EXPECT_TRUE(waitUntil([&] { return windowShows("Your recording is uploaded"); })) << shown();
     EXPECT_FALSE(std::filesystem::exists(recorded.url));
+}
+
+TEST_F(UploadWindowTest, QuittingDuringAnUploadAsksFirstAndTheRecordingStays) {
+    service->setFaults(R"({"faults":[{"endpoint":"upload","stallMs":1500,"apply":"after"}]})");
+    handOver();
+    QAction* quit = statusItem->menu().actions().back();
+    ASSERT_EQ(quit->text().toStdString(), "Quit Marlowind");
+    click("Upload");
+    ASSERT_TRUE(waitUntil([&] { return windowShows("Upload progress"); })) << shown();
+
+    answerQuestionWith("Keep Uploading");
+    quit->trigger();  // returns once the question is answered
+    EXPECT_EQ(quitQuestions, 1);
+    EXPECT_EQ(terminations, 0) << "the user keeps uploading";
+    EXPECT_TRUE(upload()->isUploading());
+
+    answerQuestionWith("Quit");
+    quit->trigger();
+    EXPECT_EQ(quitQuestions, 2);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(std::filesystem::exists(recorded.url / "capture.mp4"));
 }
 
 }  // namespace

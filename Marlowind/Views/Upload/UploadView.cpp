@@ -125,6 +125,7 @@ QWidget* UploadView::makeFormScreen() {
     uploadButton_->setIcon(QIcon(QStringLiteral(":/icons/icon.share.svg")));
     uploadButton_->setDefault(true);
     connect(uploadButton_, &QPushButton::clicked, this, [this] { model_->upload(); });
+    layout->addStretch(1);  // the screens share the tallest one's height
     layout->addSpacing(ViewStyle::kSpacingPoints);
     layout->addLayout(buttonRow(cancel, uploadButton_));
     return screen;
@@ -144,6 +145,7 @@ QWidget* UploadView::makeProgressScreen() {
         ViewStyle::button(localized("upload.view.progress.button.launch-editor"), screen);
     connect(progressEditorButton_, &QPushButton::clicked, this, [this] { model_->launchEditor(); });
     layout->addWidget(progressEditorButton_, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
     return screen;
 }
 
@@ -151,14 +153,20 @@ QWidget* UploadView::makeErrorScreen() {
     auto* screen = new QWidget(this);
     auto* layout = screenLayout(screen);
     layout->addWidget(logo(screen));
-    layout->addWidget(ViewStyle::heading(QStringLiteral("Unable upload files"), screen));
-    layout->addWidget(ViewStyle::paragraph(localized("upload.view.error.description"), screen));
+    layout->addStretch(1);
+    auto* title = ViewStyle::heading(QStringLiteral("Unable upload files"), screen);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
+    auto* description = ViewStyle::paragraph(localized("upload.view.error.description"), screen);
+    description->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(description);
     auto* newRecording =
         ViewStyle::button(localized("upload.view.progress.button.new-recording"), screen);
     connect(newRecording, &QPushButton::clicked, this, [this] { model_->newRecording(); });
     auto* tryAgain = ViewStyle::button(QStringLiteral("Try again"), screen);
     tryAgain->setDefault(true);
     connect(tryAgain, &QPushButton::clicked, this, [this] { model_->upload(); });
+    layout->addStretch(1);  // the screens share the tallest one's height
     layout->addSpacing(ViewStyle::kSpacingPoints);
     layout->addLayout(buttonRow(newRecording, tryAgain));
     return screen;
@@ -168,9 +176,12 @@ QWidget* UploadView::makeCompleteScreen() {
     auto* screen = new QWidget(this);
     auto* layout = screenLayout(screen);
     layout->addWidget(logo(screen));
+    layout->addStretch(1);
     layout->addWidget(
         image(":/icons/icon.ready.svg", 64, localized("done.view.progress.info.title"), screen));
-    layout->addWidget(ViewStyle::heading(localized("done.view.progress.info.title"), screen));
+    auto* title = ViewStyle::heading(localized("done.view.progress.info.title"), screen);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
     auto* newRecording =
         ViewStyle::button(localized("upload.view.progress.button.new-recording"), screen);
     connect(newRecording, &QPushButton::clicked, this, [this] { model_->newRecording(); });
@@ -178,6 +189,7 @@ QWidget* UploadView::makeCompleteScreen() {
         ViewStyle::button(localized("upload.view.progress.button.launch-editor"), screen);
     editor->setDefault(true);
     connect(editor, &QPushButton::clicked, this, [this] { model_->launchEditor(); });
+    layout->addStretch(1);  // the screens share the tallest one's height
     layout->addSpacing(ViewStyle::kSpacingPoints);
     layout->addLayout(buttonRow(newRecording, editor));
     return screen;
