@@ -37,4 +37,27 @@ void CountdownViewModel::endCountdown() {
     }
 }
 
+const char* CountdownViewModel::actionName(Action action) {
+    return action == Action::close ? "close" : "continue";
+}
+
+void CountdownViewModel::handle(Action action) {
+    logger_.debug(actionName(action));
+    if (action == Action::continueNow) {
+        if (isAnimating.value()) {
+            endCountdown();
+        }
+        return;
+    }
+    if (countdownTimer) {
+        countdownTimer->cancel();
+    }
+    circleTrim.send(1.0);
+    isAnimating.send(false);
+    if (auto target = coordinator_.lock()) {
+        target->cancelRecording();
+        target->showRecordSelection(true, false);
+    }
+}
+
 }  // namespace mw

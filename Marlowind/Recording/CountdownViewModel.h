@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Concurrency/RepeatingTimer.h"
+#include "Foundation/Logging/Log.h"
 #include "Foundation/Reactive/CurrentValueSubject.h"
 #include "Marlowind/App/Coordinator/BaseCoordinatorProtocol.h"
 
@@ -15,6 +16,10 @@ namespace mw {
 // THREADING CONTRACT: main thread only.
 class CountdownViewModel {
 public:
+    enum class Action { close, continueNow };
+
+    static const char* actionName(Action action);
+
     explicit CountdownViewModel(std::weak_ptr<BaseCoordinatorProtocol> coordinator);
 
     double countdownInitTime = 0;
@@ -31,8 +36,12 @@ public:
     void updateTimer(const fnd::RepeatingTimer& timer);
     // Stops the timer, fills the ring and calls the end closure (also the Start button).
     void endCountdown();
+    // Close abandons the recording (no end closure: nothing is recorded and the record
+    // selection comes back as it was); Start ends the countdown at once.
+    void handle(Action action);
 
 private:
+    fnd::Log logger_{fnd::Log::Category::action};
     std::weak_ptr<BaseCoordinatorProtocol> coordinator_;
 };
 

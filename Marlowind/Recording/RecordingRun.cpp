@@ -41,6 +41,15 @@ Target resolveTarget(const RecordingRun::Request& request, const rrc::ShareableC
                                            " (see marlowind list displays)");
         }
         target.display = *found;
+    } else if (request.displayFrame) {
+        const auto found = std::find_if(content.displays.begin(), content.displays.end(),
+                                        [&](const rrc::ShareableDisplay& display) {
+                                            return display.frame == *request.displayFrame;
+                                        });
+        if (found == content.displays.end()) {
+            throw RecordingRun::SetupError("the display the target is on is gone");
+        }
+        target.display = *found;
     }
     if (request.kind == RecordingRun::TargetKind::window) {
         const std::uint32_t client = backends.clientWindowFor(request.windowID);
@@ -95,6 +104,13 @@ std::shared_ptr<rrc::ScreenRecorderConfig> makeConfig(const RecordingRun::Reques
         }
     }
     options.excludedApps = std::move(own);
+    if (request.hideDesktopIcons) {
+        for (const rrc::ShareableWindow& window : content.windows) {
+            if (window.isFinderDesktopWindow()) {
+                options.excludedWindows.push_back(window);
+            }
+        }
+    }
     options.showsCursor = request.showCursor;
     switch (request.kind) {
         case RecordingRun::TargetKind::window:
@@ -195,11 +211,40 @@ const char* RecordingRun::kindName(TargetKind kind) {
 RecordingRun::RecordingRun(Request request, CaptureBackendFactory& backends)
     : request_(std::move(request)), backends_(backends) {}
 
+RecordingRun::RecordingRun(Request request, CaptureBackendFactory& backends,
+                           fnd::MainLoop& mainLoop)
+    : request_(std::move(request)),
+      backends_(backends),
+      mainLoop_(&mainLoop),
+      control_(std::make_unique<fnd::SerialQueue>("RecordingRun.ControlQueue")) {}
+
 RecordingRun::~RecordingRun() {
+    if (control_) {
+        // A recording its owner let go of (the application quits) still ends its files.
+        if (auto recorder = runningRecorder()) {
+            control_->async([recorder] {
+                try {
+                    recorder->stop();
+                } catch (const std::exception&) {
+                }
+            });
+        }
+        control_.reset();
+    }
     if (folder_ && folder_->wasCreated() && !keepsFolder_) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_->path(), ignored);
     }
+}
+
+std::string RecordingRun::folderPath() const {
+    std::lock_guard lock(recorderMutex_);
+    return folderPath_;
+}
+
+std::shared_ptr<rrc::ScreenRecorder> RecordingRun::runningRecorder() const {
+    std::lock_guard lock(recorderMutex_);
+    return recorder_;
 }
 
 void RecordingRun::prepare() {
@@ -214,8 +259,11 @@ void RecordingRun::prepare() {
         folder_ = request_.outputDirectory.empty()
                       ? RecordingFolder::createDefault()
                       : RecordingFolder::createAt(request_.outputDirectory);
-        folderPath_ = folder_->path().string();
-        config_ = makeConfig(request_, target, content, folderPath_);
+        {
+            std::lock_guard lock(recorderMutex_);
+            folderPath_ = folder_->path().string();
+        }
+        config_ = makeConfig(request_, target, content, folder_->path().string());
     } catch (const SetupError&) {
         throw;
     } catch (const std::exception& error) {
@@ -254,6 +302,12 @@ RecordingRun::Recorded RecordingRun::record(
     if (failure) {
         throw std::runtime_error(*failure);
     }
+    return complete(std::move(files), manifestNotWritten);
+}
+
+RecordingRun::Recorded RecordingRun::complete(
+    std::vector<rrc::FileInfo> files,
+    const std::function<void(const std::string&)>& manifestNotWritten) {
     keepsFolder_ = true;
     Recorded recorded{std::move(files), ""};
     recorded.manifestJson = rrc::toJson(recorded.files).dump(2);
@@ -265,6 +319,123 @@ RecordingRun::Recorded RecordingRun::record(
         }
     }
     return recorded;
+}
+
+// MARK: - Driven by the application
+
+void RecordingRun::onControlQueue(std::function<void()> step, std::function<void()> answer) {
+    // The answer task holds the run, so that the last owner lets go of it on the main loop and
+    // never on the control queue (which cannot end itself).
+    control_->async(
+        [self = shared_from_this(), step = std::move(step), answer = std::move(answer)]() mutable {
+            step();
+            fnd::MainLoop& mainLoop = *self->mainLoop_;
+            mainLoop.async([self = std::move(self), answer = std::move(answer)] { answer(); });
+        });
+}
+
+void RecordingRun::start(Started started) {
+    auto failure = std::make_shared<std::optional<std::string>>();
+    onControlQueue(
+        [this, failure] {
+            try {
+                prepare();
+                auto recorder = std::make_shared<rrc::ScreenRecorder>(
+                    config_, nullptr,
+                    backends_.makeEnvironment(*mainLoop_, !request_.microphoneId.empty()));
+                recorder->start(kStartDelaySeconds);
+                std::lock_guard lock(recorderMutex_);
+                recorder_ = std::move(recorder);
+            } catch (const std::exception& error) {
+                *failure = error.what();
+            }
+        },
+        [failure, started = std::move(started)] {
+            if (started) {
+                started(*failure);
+            }
+        });
+}
+
+void RecordingRun::pause() {
+    if (auto recorder = runningRecorder()) {
+        recorder->pause();
+    }
+}
+
+void RecordingRun::resume() {
+    if (auto recorder = runningRecorder()) {
+        recorder->resume();
+    }
+}
+
+double RecordingRun::elapsedSeconds() const {
+    auto recorder = runningRecorder();
+    return recorder ? recorder->elapsedSeconds() : 0.0;
+}
+
+void RecordingRun::finish(Finished finished) {
+    struct Outcome {
+        std::string manifestJson;
+        std::optional<std::string> failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    onControlQueue(
+        [this, outcome] {
+            auto recorder = runningRecorder();
+            if (!recorder) {
+                outcome->failure = "the recording did not start";
+                return;
+            }
+            try {
+                std::vector<rrc::FileInfo> files = recorder->finish();
+                outcome->manifestJson =
+                    complete(std::move(files), [](const std::string&) {}).manifestJson;
+            } catch (const std::exception& error) {
+                outcome->failure = error.what();
+                return;
+            }
+            std::lock_guard lock(recorderMutex_);
+            recorder_.reset();
+        },
+        [outcome, finished = std::move(finished)] {
+            if (finished) {
+                finished(outcome->manifestJson, outcome->failure);
+            }
+        });
+}
+
+void RecordingRun::discard(Discarded discarded) {
+    auto failure = std::make_shared<std::optional<std::string>>();
+    onControlQueue(
+        [this, failure] {
+            std::shared_ptr<rrc::ScreenRecorder> recorder;
+            {
+                std::lock_guard lock(recorderMutex_);
+                recorder = std::move(recorder_);
+            }
+            if (recorder) {
+                try {
+                    recorder->stop();
+                } catch (const std::exception&) {
+                    // The files go anyway.
+                }
+                recorder.reset();
+            }
+            keepsFolder_ = false;
+            if (folder_ && folder_->wasCreated()) {
+                std::error_code error;
+                std::filesystem::remove_all(folder_->path(), error);
+                if (error) {
+                    *failure = error.message();
+                }
+            }
+        },
+        [failure, discarded = std::move(discarded)] {
+            if (discarded) {
+                discarded(*failure);
+            }
+        });
 }
 
 }  // namespace mw

@@ -1,14 +1,22 @@
 #pragma once
 
+#include "Foundation/Concurrency/MainLoop.h"
+#include "Foundation/Concurrency/SerialQueue.h"
 #include "Foundation/Geometry/Rect.h"
 #include "Marlowind/Recording/CaptureBackendFactory.h"
+#include "Marlowind/Recording/RecordingCaptureProtocol.h"
 #include "Marlowind/Recording/RecordingFolder.h"
 #include "RadidudaRozCaptureLib/Config/ScreenRecorderConfig.h"
 #include "RadidudaRozCaptureLib/Manifest/FileInfo.h"
 
+namespace rrc {
+class ScreenRecorder;
+}
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,11 +33,19 @@ namespace mw {
 // the request's timeline, and finishes it when the duration ends or `shouldStop` says so. A
 // folder the run created is removed again unless record() succeeded.
 //
-// THREADING CONTRACT: prepare() and record() on one thread, in that order, once each. During
-// record() that thread runs a main loop of the run's own while a control thread drives the
-// recorder (the recorder blocks while it starts and finishes, and starts the cursor tracker on
-// the main loop); `shouldStop` and `progress` are called on the control thread.
-class RecordingRun {
+// The tray application drives the run as a RecordingCaptureProtocol instead: start() prepares
+// and starts the recorder on the run's control queue while the application's own main loop
+// keeps running, pause() and resume() follow the user, and finish() or discard() end it.
+//
+// THREADING CONTRACT: either prepare() and record() on one thread, in that order, once each;
+// during record() that thread runs a main loop of the run's own while a control thread drives
+// the recorder (the recorder blocks while it starts and finishes, and starts the cursor tracker
+// on the main loop); `shouldStop` and `progress` are called on the control thread. Or, for a
+// run made with a main loop, the RecordingCaptureProtocol calls on that main loop's thread
+// (the blocking steps run on "RecordingRun.ControlQueue" and answer on the main loop; the
+// run's pending answers keep it alive, so the last owner always lets it go on the main loop).
+class RecordingRun final : public RecordingCaptureProtocol,
+                           public std::enable_shared_from_this<RecordingRun> {
 public:
     static constexpr double kStartDelaySeconds = 0.5;
 
@@ -56,6 +72,10 @@ public:
         std::string outputDirectory;
         // Empty records no audio.
         std::string microphoneId;
+        // Picks the display by its frame (global points) when no displayID is given.
+        std::optional<fnd::Rect> displayFrame;
+        // Leaves the desktop's own windows (its icons) out of the video.
+        bool hideDesktopIcons = false;
     };
 
     // The request cannot be recorded as it stands (unknown display, window or microphone, an
@@ -73,13 +93,15 @@ public:
     static const char* kindName(TargetKind kind);
 
     RecordingRun(Request request, CaptureBackendFactory& backends);
-    ~RecordingRun();
+    // A run the application drives through RecordingCaptureProtocol on `mainLoop`; make it with
+    // std::make_shared.
+    RecordingRun(Request request, CaptureBackendFactory& backends, fnd::MainLoop& mainLoop);
+    ~RecordingRun() override;
     RecordingRun(const RecordingRun&) = delete;
     RecordingRun& operator=(const RecordingRun&) = delete;
 
     // Throws SetupError.
     void prepare();
-    const std::string& folderPath() const { return folderPath_; }
 
     struct Recorded {
         std::vector<rrc::FileInfo> files;
@@ -92,13 +114,41 @@ public:
     Recorded record(const StopWaiter& shouldStop, const ProgressObserver& progress,
                     const std::function<void(const std::string&)>& manifestNotWritten);
 
+    // RecordingCaptureProtocol, for a run made with a main loop.
+    void start(Started started) override;
+    // The folder prepare() made (also for the command line).
+    std::string folderPath() const override;
+    void pause() override;
+    void resume() override;
+    double elapsedSeconds() const override;
+    void finish(Finished finished) override;
+    void discard(Discarded discarded) override;
+
 private:
+    std::shared_ptr<rrc::ScreenRecorder> runningRecorder() const;
+    // Keeps the folder and writes the manifest into it.
+    Recorded complete(std::vector<rrc::FileInfo> files,
+                      const std::function<void(const std::string&)>& manifestNotWritten);
+    // Runs `step` on the control queue; `answer` then runs on the main loop, holding the run.
+    void onControlQueue(std::function<void()> step, std::function<void()> answer);
+
     Request request_;
     CaptureBackendFactory& backends_;
     std::optional<RecordingFolder> folder_;
-    std::string folderPath_;
+    std::string folderPath_;  // under recorderMutex_
     bool keepsFolder_ = false;
     std::shared_ptr<const rrc::ScreenRecorderConfig> config_;
+
+    fnd::MainLoop* mainLoop_ = nullptr;
+    // Set on the control queue once started, read by pause, resume and the elapsed time.
+    mutable std::mutex recorderMutex_;
+    std::shared_ptr<rrc::ScreenRecorder> recorder_;
+    // Last: it is ended first, while what its tasks use is still there.
+    std::unique_ptr<fnd::SerialQueue> control_;
 };
+
+// Makes the capture of one recording from what to record (a RecordingRun in the application).
+using MakeRecordingCapture =
+    std::function<std::shared_ptr<RecordingCaptureProtocol>(RecordingRun::Request request)>;
 
 }  // namespace mw

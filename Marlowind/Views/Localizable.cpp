@@ -11,6 +11,8 @@ const std::map<std::string_view, const char*>& table() {
     static const std::map<std::string_view, const char*> texts = {
         // Status menu and the main menu's section of it.
         {"statusbar.menu.synced", "All recordings uploaded"},
+        {"record.countdown.view.description", "Recording starts in"},
+        {"record.countdown.view.button.start", "Start"},
         {"statusbar.menu.syncing", "Uploading… %1"},
         {"statusbar.menu.recordDisplay", "Record a Display"},
         {"statusbar.menu.recordWindow", "Record a Window"},

@@ -1,8 +1,10 @@
 #include "Marlowind/Views/ViewCatalogue.h"
 
 #include "Marlowind/Views/Authorization/AuthorizationView.h"
+#include "Marlowind/Views/Countdown/CountdownView.h"
 #include "Marlowind/Views/EmptyPanel/EmptyPanelView.h"
 #include "Marlowind/Views/GrantAccess/GrantAccessView.h"
+#include "Marlowind/Views/Recording/RecordingView.h"
 #include "Marlowind/Views/Upload/UploadView.h"
 #include "Marlowind/Views/ViewNames.h"
 
@@ -34,6 +36,8 @@ void registerViews(QtViewRegistry& registry) {
     registry.add(std::string(ViewNames::grantAccess),
                  viewOf<GrantAccessView, GrantAccessViewModel>());
     registry.add(std::string(ViewNames::upload), viewOf<UploadView, UploadViewModel>());
+    registry.add(std::string(ViewNames::countdown), viewOf<CountdownView, CountdownViewModel>());
+    registry.add(std::string(ViewNames::recording), viewOf<RecordingView, RecordingViewModel>());
 
     // Not built yet: empty panels of the size their windows will have. The overlays, the
     // area frame and the device picture get their frames from the coordinator.

@@ -111,6 +111,11 @@ public:
         desktopWindows_ = std::move(desktopWindows);
         pointerEvents_ = std::move(pointerEvents);
     }
+    // The desktop preparation and capture the recording bar's model is built with (before
+    // setUp); without them a recording starts nothing.
+    void useRecordingBackends(RecordingBackends backends) {
+        recordingBackends_ = std::move(backends);
+    }
 
     // The upload service maker, the browser and the web app's address for the upload window;
     // set before set-up (without them the window lists no workspace and uploads nothing).
@@ -219,6 +224,7 @@ private:
     std::shared_ptr<RecordSelectionViewModel> recordSelectionViewModel_;
     std::shared_ptr<CountdownViewModel> countdownViewModel_;
     std::shared_ptr<RecordingViewModel> recordingViewModel_;
+    RecordingBackends recordingBackends_;
     std::unique_ptr<ScreenManager> screenManager_;
     std::shared_ptr<MouseManager> mouseManager_;
     std::shared_ptr<DesktopWindowsProtocol> desktopWindows_;

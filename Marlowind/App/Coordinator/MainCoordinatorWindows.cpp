@@ -50,8 +50,9 @@ const std::shared_ptr<CountdownViewModel>& MainCoordinator::countdownViewModel()
 
 const std::shared_ptr<RecordingViewModel>& MainCoordinator::recordingViewModel() {
     if (!recordingViewModel_) {
-        recordingViewModel_ =
-            std::make_shared<RecordingViewModel>(settings_, captureDeviceManager());
+        recordingViewModel_ = std::make_shared<RecordingViewModel>(
+            RecordingServices{settings_, captureDeviceManager(), recordingBackends_},
+            environment_.application, environment_.mainLoop);
         recordingViewModel_->coordinator = weak_from_this();
     }
     return recordingViewModel_;

@@ -245,6 +245,34 @@ TEST(CoordinatorRecording, CountdownDecidesWhenTheRecordingBarAppears) {
     }
 }
 
+TEST(CoordinatorRecording, CountdownButtonsCloseOrStartAtOnce) {
+    using Action = CountdownViewModel::Action;
+    for (const Action action : {Action::close, Action::continueNow}) {
+        const bool closes = action == Action::close;
+        SCOPED_TRACE(CountdownViewModel::actionName(action));
+        CoordinatorHarness h;
+        h.settings->setCountdown(5);
+        h.setUpWindows();
+        h.coordinator->startRecording(displayTarget());
+        h.loop.advance(1.5);
+        const auto& countdown = h.coordinator->countdownViewModel();
+        EXPECT_EQ(countdown->countdownTime.value(), 4);
+        countdown->handle(action);
+        h.loop.runUntilIdle();
+        EXPECT_EQ(countdown->circleTrim.value(), 1.0) << "the ring is full for the next time";
+        EXPECT_FALSE(countdown->isAnimating.value());
+        EXPECT_FALSE(h.isVisible(Window::countdown));
+        EXPECT_EQ(h.isVisible(Window::recording), !closes);
+        EXPECT_EQ(h.isVisible(Window::recordSelection), closes);
+        EXPECT_EQ(static_cast<bool>(h.coordinator->recordingViewModel()->recordingFrameInfo),
+                  !closes);
+        // The timer fires no more.
+        h.loop.advance(10.0);
+        EXPECT_EQ(countdown->countdownTime.value(), 4);
+        EXPECT_EQ(h.isVisible(Window::recording), !closes);
+    }
+}
+
 TEST_F(CoordinatorTest, CountdownAndBarAppearOnTheToolbarsDisplay) {
     settings->setCountdown(3);
     setUpWindows();
@@ -309,9 +337,8 @@ TEST(CoordinatorRecording, StartedRecordingHandsTheFocusOn) {
         CoordinatorHarness h;
         h.setUpWindows();
         h.coordinator->startRecording(c.target);
-        h.loop.runUntilIdle();
         ASSERT_EQ(h.server.frontmostApplication()->processIdentifier, self);
-        h.coordinator->recordingViewModel()->recordingDidStartClosure();
+        // The recording bar's model calls its did-start closure once it has started.
         h.loop.runUntilIdle();
         EXPECT_EQ(h.server.frontmostApplication()->processIdentifier, c.expectedFrontmost);
         EXPECT_EQ(h.server.lastActivationOptions().has_value(), c.expectsActivationOptions);

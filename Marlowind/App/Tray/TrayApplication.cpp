@@ -16,6 +16,7 @@
 #include "Marlowind/Permissions/PermissionsManager.h"
 #include "Marlowind/Permissions/platform/atspi/AtSpiAccessibilityAccess.h"
 #include "Marlowind/Permissions/platform/x11/X11ScreenCaptureAccess.h"
+#include "Marlowind/Recording/platform/x11/X11CaptureBackendFactory.h"
 #include "Marlowind/Selection/platform/x11/X11DesktopWindows.h"
 #include "Marlowind/Selection/platform/x11/X11PointerEventSource.h"
 #include "Marlowind/Service/Http/curl/CurlHttpSession.h"
@@ -63,6 +64,8 @@ struct Services {
     std::shared_ptr<KeychainManager> keychain;
     std::shared_ptr<CurlHttpSession> httpSession;
     std::unique_ptr<rrc::PulseAudioBackend> audioBackend;
+    // What every recording captures from; it outlives the recordings.
+    std::unique_ptr<X11CaptureBackendFactory> captureBackends;
 };
 
 }  // namespace
@@ -178,6 +181,14 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
     } catch (const std::exception& error) {
         std::cerr << "marlowind: no window discovery: " << error.what() << "\n";
     }
+    // Recordings capture the X11 desktop; the run's answers come on the main loop.
+    services.captureBackends = std::make_unique<X11CaptureBackendFactory>();
+    RecordingBackends recording;
+    recording.makeCapture = [&mainLoop, &services](RecordingRun::Request request) {
+        return std::make_shared<RecordingRun>(std::move(request), *services.captureBackends,
+                                              mainLoop);
+    };
+    model->coordinator()->useRecordingBackends(std::move(recording));
     MarlowindApp marlowind(mainLoop, model);
     marlowind.buildScene();
     model->coordinator()->authorizationViewModel()->setSignIn(

@@ -1,5 +1,6 @@
 #include "Marlowind/Recording/RecordingRun.h"
 
+#include "Foundation/Concurrency/RealMainLoop.h"
 #include "Foundation/Time/HostClock.h"
 #include "RadidudaRozCaptureLib/CursorTracker/CursorTracker.h"
 #include "RadidudaRozCaptureLib/Platform/DispatchQueueFactory.h"
@@ -233,6 +234,99 @@ TEST_F(RecordingRunTest, APauseOnTheTimelineLeavesItsLengthOutOfTheFileAndTheDur
     EXPECT_GT((fileDuration->nanoseconds() / 1e9), 0.0);
     EXPECT_LE((fileDuration->nanoseconds() / 1e9), 0.5 + 1.0 / 30);
     EXPECT_TRUE(fs::exists(output / "manifest.json"));
+}
+
+// The application's way: the run's answers come on the application's main loop while it runs.
+class DrivenRunTest : public RecordingRunTest {
+protected:
+    // Runs the loop until `done` is set or 20 s passed; false on the time-out.
+    bool runUntilDone() {
+        loop.asyncAfter(20.0, [this] { loop.quit(); });
+        loop.run();
+        return done;
+    }
+    // Calls `then` on the loop once `condition` holds, looking every 10 ms.
+    void when(std::function<bool()> condition, std::function<void()> then) {
+        if (condition()) {
+            then();
+            return;
+        }
+        loop.asyncAfter(0.01, [this, condition, then] { when(condition, then); });
+    }
+    void end() {
+        done = true;
+        loop.quit();
+    }
+
+    fnd::RealMainLoop loop;
+    bool done = false;
+};
+
+TEST_F(DrivenRunTest, StartPauseResumeAndFinishAnswerOnTheMainLoop) {
+    auto run = std::make_shared<RecordingRun>(request(), backends, loop);
+    std::optional<std::string> startFailure = "no answer";
+    std::string manifest;
+    std::optional<std::string> finishFailure = "no answer";
+    run->start([&](const std::optional<std::string>& failure) {
+        EXPECT_TRUE(loop.isCurrent());
+        startFailure = failure;
+        EXPECT_EQ(run->folderPath(), output.string());
+        when([&] { return run->elapsedSeconds() > 0.1; },
+             [&] {
+                 run->pause();
+                 const double paused = run->elapsedSeconds();
+                 loop.asyncAfter(0.2, [&, paused] {
+                     EXPECT_NEAR(run->elapsedSeconds(), paused, 0.001) << "the time stands";
+                     run->resume();
+                     run->finish(
+                         [&](const std::string& json, const std::optional<std::string>& finished) {
+                             manifest = json;
+                             finishFailure = finished;
+                             end();
+                         });
+                 });
+             });
+    });
+    ASSERT_TRUE(runUntilDone());
+    EXPECT_EQ(startFailure, std::nullopt);
+    EXPECT_EQ(finishFailure, std::nullopt);
+    EXPECT_EQ(manifest.front(), '[');
+    EXPECT_TRUE(fs::exists(output / "manifest.json"));
+    const std::vector<std::string> calls = backends.journal->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "finishWriting"), calls.end());
+    run.reset();
+    EXPECT_TRUE(fs::exists(output / "manifest.json")) << "a finished recording keeps its folder";
+}
+
+TEST_F(DrivenRunTest, ADiscardedRunLeavesNoFolderAndAFailedStartSaysWhy) {
+    auto run = std::make_shared<RecordingRun>(request(), backends, loop);
+    std::optional<std::string> discardFailure = "no answer";
+    run->start([&](const std::optional<std::string>&) {});
+    // Asked for at once: it runs after the start, which it stops.
+    run->discard([&](const std::optional<std::string>& failure) {
+        discardFailure = failure;
+        end();
+    });
+    ASSERT_TRUE(runUntilDone());
+    EXPECT_EQ(discardFailure, std::nullopt);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(backends.screen->stopCount(), 1);
+
+    done = false;
+    RecordingRun::Request gone = request();
+    gone.displayFrame = fnd::Rect(5000, 0, 100, 100);
+    auto failing = std::make_shared<RecordingRun>(gone, backends, loop);
+    std::optional<std::string> startFailure;
+    failing->start([&](const std::optional<std::string>& failure) {
+        startFailure = failure;
+        failing->finish([&](const std::string&, const std::optional<std::string>& finishFailure) {
+            EXPECT_TRUE(finishFailure.has_value()) << "nothing to finish";
+            end();
+        });
+    });
+    ASSERT_TRUE(runUntilDone());
+    EXPECT_EQ(startFailure, "the display the target is on is gone");
+    EXPECT_FALSE(fs::exists(output));
 }
 
 }  // namespace
