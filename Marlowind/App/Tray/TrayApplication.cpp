@@ -12,6 +12,7 @@
 #include "Marlowind/App/Windowing/platform/qt/QtWindowSystem.h"
 #include "Marlowind/Audio/AudioManager.h"
 #include "Marlowind/Audio/NoMicrophonesAudioManager.h"
+#include "Marlowind/DesktopPreparation/platform/linux/MakeDesktopPreparation.h"
 #include "Marlowind/Device/UnavailableCaptureDeviceManager.h"
 #include "Marlowind/Permissions/PermissionsManager.h"
 #include "Marlowind/Permissions/platform/atspi/AtSpiAccessibilityAccess.h"
@@ -184,6 +185,7 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
     // Recordings capture the X11 desktop; the run's answers come on the main loop.
     services.captureBackends = std::make_unique<X11CaptureBackendFactory>();
     RecordingBackends recording;
+    recording.desktop = makeDesktopPreparation(mainLoop);
     recording.makeCapture = [&mainLoop, &services](RecordingRun::Request request) {
         return std::make_shared<RecordingRun>(std::move(request), *services.captureBackends,
                                               mainLoop);
