@@ -332,7 +332,7 @@ TEST_F(RecordingViewModelTest, FailuresLeaveTheBarAndCancelTidiesUp) {
     settle();
     EXPECT_FALSE(capture()->folderExists());
     EXPECT_EQ(coordinator->calls,
-              (std::vector<std::string>{"cancelRecording", "showRecordSelection"}));
+              (std::vector<std::string>{"cancelRecording", "showRecordSelection force"}));
 
     script->startFailure.reset();
     script->finishFailure = "disk full";
