@@ -429,7 +429,10 @@ void RecordingViewModel::discardRecording() {
     paused.send(false);
     ++captureGeneration_;  // answers of the capture being discarded no longer count
     state.send(State::discarding);
-    auto tidyUp = [weak = weak_from_this(), before](const std::optional<std::string>& failure) {
+    // Held as the capture's callback type: called in place, the lambda with a temporary
+    // std::nullopt trips GCC's -Wmaybe-uninitialized at -O3.
+    RecordingCaptureProtocol::Discarded tidyUp = [weak = weak_from_this(),
+                                                  before](const std::optional<std::string>& failure) {
         auto self = weak.lock();
         if (!self) {
             return;
