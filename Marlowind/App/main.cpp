@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "Marlowind/App/Settings/UserDefaultsSuite.h"
 #include "Marlowind/App/Tray/TrayApplication.h"
 #include "Marlowind/Service/CommandLine/ServiceCommands.h"
+#include "RadidudaRozCaptureLib/Media/FFmpegLogForwarding.h"
 
 namespace {
 
@@ -79,6 +82,12 @@ int uploadRecording(const mw::RecordCommand::Result& recording, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
+    // FFmpeg's log is the process's: set here once, for every command and the tray
+    // application. Its messages join the capture library's lines (standard error for "record");
+    // the encoders' statistics at the end of every file only with MW_LOG_DEBUG.
+    const rrc::FFmpegLogForwarding ffmpegLog(std::getenv("MW_LOG_DEBUG") != nullptr
+                                                 ? rrc::FFmpegLogForwarding::Threshold::information
+                                                 : rrc::FFmpegLogForwarding::Threshold::warnings);
     // The desktop entry's "marlowind %u": a sign-in callback address on its own goes to the
     // running tray application, or starts one that handles it.
     if (argc == 2 && std::string_view(argv[1]).rfind("marlowind:", 0) == 0) {

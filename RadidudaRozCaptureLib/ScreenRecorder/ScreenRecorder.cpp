@@ -13,10 +13,6 @@ const char* boolText(bool value) {
     return value ? "true" : "false";
 }
 
-fnd::MediaTime hostNow(const fnd::HostClock& clock) {
-    return fnd::MediaTime::fromHostTime(clock.now());
-}
-
 }  // namespace
 
 ScreenRecorder::ScreenRecorder(std::shared_ptr<const ScreenRecorderConfig> config,
@@ -87,19 +83,19 @@ void ScreenRecorder::start(double delaySeconds) {
     }
 }
 
+// The video takes the time first, on its frame queue (see VideoRecorder); the tracker, which
+// may first finish an accessibility lookup, and the microphone get the same time after it.
 void ScreenRecorder::pause() {
-    const fnd::MediaTime pauseTime = hostNow(clock_);
+    const fnd::MediaTime pauseTime = videoRecorder_->pause(clock_);
     cursorTracker_->pause(pauseTime);
-    videoRecorder_->pause(pauseTime);
     if (audioRecorder_) {
         audioRecorder_->pause(pauseTime);
     }
 }
 
 void ScreenRecorder::resume() {
-    const fnd::MediaTime resumeTime = hostNow(clock_);
+    const fnd::MediaTime resumeTime = videoRecorder_->resume(clock_);
     cursorTracker_->resume(resumeTime);
-    videoRecorder_->resume(resumeTime);
     if (audioRecorder_) {
         audioRecorder_->resume(resumeTime);
     }
@@ -113,7 +109,9 @@ fnd::MediaTime ScreenRecorder::stop() {
     if (stopTime_) {
         return *stopTime_;
     }
-    const fnd::MediaTime stopTime = hostNow(clock_);
+    // The video's frames end at the stop time from here on, however long the tracker takes to
+    // stop (it waits for its lookups and pictures).
+    const fnd::MediaTime stopTime = videoRecorder_->refuseFramesFromNow(clock_);
     cursorTracker_->stop();
     videoRecorder_->stop(stopTime);
     if (audioRecorder_) {

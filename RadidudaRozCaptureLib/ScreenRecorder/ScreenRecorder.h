@@ -28,8 +28,9 @@ namespace rrc {
 // THREADING CONTRACT: construction, start(), stop() and finish() block (they wait for the
 // stream, the writers and the microphone) and belong on a background thread, one at a time.
 // pause(), resume() and elapsedSeconds() may be called from any thread (the application calls
-// them on the main thread); they hand the video part to the frame queue. The audio recorder
-// and the tracker are started on the main queue.
+// them on the main thread); they wait for the frame queue, which reads the pause and resume
+// times (as stop() reads the stop time there), so the frames split exactly at them. The audio
+// recorder and the tracker are started on the main queue.
 class ScreenRecorder {
 public:
     static constexpr const char* kMissingPermissionMessage =

@@ -55,6 +55,12 @@ void VideoFrameWriter::handleSample(const SampleBuffer& sample, StreamOutputType
     if (mediaTiming_.isPaused() && t > mediaTiming_.pauseTime) {
         return;
     }
+    // Captured before the last resume but handed over after it: in the pause, or held up
+    // longer than the whole pause. Shifted back by the whole pause it would land before its
+    // place in the file.
+    if (lastResumeTime_ && t <= *lastResumeTime_) {
+        return;
+    }
     // A live source must never wait for the encoder: drop instead of queueing.
     if (!writer_->isReadyForMoreMediaData()) {
         return;
@@ -68,6 +74,16 @@ void VideoFrameWriter::handleSample(const SampleBuffer& sample, StreamOutputType
     if (!writer_->append(*retimed)) {
         ConsoleOutput::printLine("Failed to appent video at time " +
                                  printedDouble(outputTime.seconds()));
+    }
+}
+
+void VideoFrameWriter::resume(fnd::MediaTime at) {
+    if (!mediaTiming_.isPaused()) {
+        return;
+    }
+    mediaTiming_.resume(at);
+    if (!mediaTiming_.isPaused()) {
+        lastResumeTime_ = at;
     }
 }
 

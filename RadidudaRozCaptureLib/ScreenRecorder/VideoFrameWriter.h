@@ -21,7 +21,10 @@ namespace rrc {
 // of the whole recording) on the main queue.
 //
 // Frame rules: frames stamped before the minimum start time or after the stop time, incomplete
-// frames (idle, blank, suspended) and frames captured during a pause are dropped; the first
+// frames (idle, blank, suspended) and frames captured during a pause are dropped, also when
+// they are handed over after the resume (a frame stamped up to the resume time that comes after
+// it is dropped: captured in the pause, or held up longer than the whole pause, it has no place
+// on the timeline with the whole pause cut out); the first
 // accepted frame starts the writer session; a frame the writer cannot take at once is dropped
 // rather than queued; every written frame is shifted back by the pauses before it, so the file
 // plays without gaps.
@@ -43,7 +46,7 @@ public:
     // Frame queue only.
     void handleSample(const SampleBuffer& sample, StreamOutputType type);
     void pause(fnd::MediaTime at) { mediaTiming_.pause(at); }
-    void resume(fnd::MediaTime at) { mediaTiming_.resume(at); }
+    void resume(fnd::MediaTime at);
     fnd::MediaTime elapsed(fnd::MediaTime at) const { return mediaTiming_.elapsed(at); }
     const MediaTiming& mediaTiming() const { return mediaTiming_; }
     // From the stop time on, frames stamped after it are dropped: the file ends at the stop
@@ -68,6 +71,8 @@ private:
     fnd::MainLoop& mainQueue_;
     MediaTiming mediaTiming_;
     std::optional<fnd::MediaTime> stopTime_;
+    // The end of the last pause; frames stamped up to it are not written.
+    std::optional<fnd::MediaTime> lastResumeTime_;
     std::atomic<std::int64_t> minimumStartTimeNs_{0};
     mutable std::mutex callbackMutex_;
     DidStartSession didStartSession_;

@@ -69,12 +69,20 @@ void VideoRecorder::startCapture() {
     state_ = State::capturing;
 }
 
-void VideoRecorder::pause(fnd::MediaTime at) {
-    videoSampleBufferQueue_->async([writer = frameWriter_, at] { writer->pause(at); });
+fnd::MediaTime VideoRecorder::pause(const fnd::HostClock& clock) {
+    return videoSampleBufferQueue_->sync([this, &clock] {
+        const fnd::MediaTime at = fnd::MediaTime::fromHostTime(clock.now());
+        frameWriter_->pause(at);
+        return at;
+    });
 }
 
-void VideoRecorder::resume(fnd::MediaTime at) {
-    videoSampleBufferQueue_->async([writer = frameWriter_, at] { writer->resume(at); });
+fnd::MediaTime VideoRecorder::resume(const fnd::HostClock& clock) {
+    return videoSampleBufferQueue_->sync([this, &clock] {
+        const fnd::MediaTime at = fnd::MediaTime::fromHostTime(clock.now());
+        frameWriter_->resume(at);
+        return at;
+    });
 }
 
 fnd::MediaTime VideoRecorder::elapsed(fnd::MediaTime at) {
@@ -91,12 +99,20 @@ MediaTiming VideoRecorder::mediaTiming() {
     return videoSampleBufferQueue_->sync([this] { return frameWriter_->mediaTiming(); });
 }
 
+fnd::MediaTime VideoRecorder::refuseFramesFromNow(const fnd::HostClock& clock) {
+    return videoSampleBufferQueue_->sync([this, &clock] {
+        const fnd::MediaTime at = fnd::MediaTime::fromHostTime(clock.now());
+        frameWriter_->refuseFramesAfter(at);
+        return at;
+    });
+}
+
 void VideoRecorder::stop(fnd::MediaTime stopTime) {
     if (state_ == State::stopped) {
         return;
     }
     // The stream goes on delivering until it has stopped; what it captured after the stop time
-    // must not make the file longer than the recording.
+    // must not make the file longer than the recording (a no-op after refuseFramesFromNow).
     videoSampleBufferQueue_->sync([this, stopTime] { frameWriter_->refuseFramesAfter(stopTime); });
     if (state_ == State::capturing) {
         stream_->stopCapture();

@@ -18,10 +18,16 @@ namespace rrc {
 // folder, with pauses cut out of the timeline (see VideoFrameWriter for the frame rules).
 // Construction creates the file and starts writing; the stream is built but not running.
 //
-// THREADING CONTRACT: construction, startCapture() and stop() run on the screen recorder's
-// background operations (they block); pause(), resume() and elapsed() may be called from any
-// thread and reach the frame queue "ScreenRecorder.VideoSampleBufferQueue" (asynchronously
-// for pause and resume, synchronously for elapsed). The main queue must outlive this object.
+// The pause, resume and stop times are read on the frame queue itself, so that they split the
+// frames exactly: every frame handled before such a time was stamped before it (the stream
+// stamps a frame before handing it over), and every frame handled after it is judged against
+// it. Read anywhere else, the frames the stream hands over while the caller is still on its way
+// to the queue would be written past the edge.
+//
+// THREADING CONTRACT: construction, startCapture(), refuseFramesFromNow() and stop() run on the
+// screen recorder's background operations (they block); pause(), resume() and elapsed() may be
+// called from any thread and wait for the frame queue "ScreenRecorder.VideoSampleBufferQueue".
+// The main queue must outlive this object.
 class VideoRecorder {
 public:
     static constexpr const char* kQueueLabel = "ScreenRecorder.VideoSampleBufferQueue";
@@ -47,8 +53,10 @@ public:
 
     // Starts the stream and waits for it; its error is thrown unchanged.
     void startCapture();
-    void pause(fnd::MediaTime at);
-    void resume(fnd::MediaTime at);
+    // Pause and resume at `clock`'s time read on the frame queue; return that time, which the
+    // other recorders of the recording take.
+    fnd::MediaTime pause(const fnd::HostClock& clock);
+    fnd::MediaTime resume(const fnd::HostClock& clock);
     // The recording time of `at`, read on the frame queue.
     fnd::MediaTime elapsed(fnd::MediaTime at);
     // The recording time of `clock`'s now, read when the read runs on the frame queue.
@@ -56,6 +64,10 @@ public:
     // A copy of the video timing, read on the frame queue.
     MediaTiming mediaTiming();
 
+    // Reads `clock` on the frame queue as the stop time and refuses every frame stamped after
+    // it from then on, so that the file ends at the stop time however long the other recorders
+    // take to stop. Returns the stop time.
+    fnd::MediaTime refuseFramesFromNow(const fnd::HostClock& clock);
     // Stops the stream (its error is thrown, and the file is then left unfinished), ends the
     // session at the output time of `stopTime` and finishes the file. A writer that ends
     // failed is reported on standard output; the stop still succeeds. A second call does

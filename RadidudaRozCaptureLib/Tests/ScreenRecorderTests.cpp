@@ -327,6 +327,133 @@ TEST_F(ScreenRecorderTest, WorksWithItsFramesOnARealSerialQueue) {
     EXPECT_THAT(participants->calls, Contains(testing::at("audio.start", mediaSeconds(1000))));
 }
 
+// Frame i of the script carries i in its first pixel (blue: low byte, green: high byte).
+TestPicture numberedFrames() {
+    return [](int widthPixels, int heightPixels, int index) {
+        auto picture = std::make_shared<PixelBuffer>(widthPixels, heightPixels);
+        picture->data()[0] = static_cast<std::uint8_t>(index & 0xff);
+        picture->data()[1] = static_cast<std::uint8_t>(index >> 8);
+        return PixelBufferRef(picture);
+    };
+}
+
+int frameNumberOf(const SampleBuffer& sample) {
+    return sample.imageBuffer->data()[0] | (sample.imageBuffer->data()[1] << 8);
+}
+
+// A tracker whose pause, resume and stop first wait `delaySeconds` of virtual time, as the
+// tracker's queue does while it finishes an accessibility lookup (up to its 100 ms deadline) or
+// a picture; the screen goes on delivering meanwhile.
+class BusyCursorTracker final : public CursorTrackerProtocol {
+public:
+    BusyCursorTracker(fnd::VirtualMainLoop& loop, double delaySeconds,
+                      std::unique_ptr<CursorTrackerProtocol> inner)
+        : loop_(loop), delaySeconds_(delaySeconds), inner_(std::move(inner)) {}
+    void start(fnd::MediaTime t) override { inner_->start(t); }
+    void pause(fnd::MediaTime t) override {
+        loop_.advance(delaySeconds_);
+        inner_->pause(t);
+    }
+    void resume(fnd::MediaTime t) override {
+        loop_.advance(delaySeconds_);
+        inner_->resume(t);
+    }
+    void stop() override {
+        loop_.advance(delaySeconds_);
+        inner_->stop();
+    }
+    std::vector<FileInfo> fileInfos() const override { return inner_->fileInfos(); }
+
+private:
+    fnd::VirtualMainLoop& loop_;
+    double delaySeconds_;
+    std::unique_ptr<CursorTrackerProtocol> inner_;
+};
+
+// One recording of numbered frames whose tracker is busy for 0.1 s at every pause, resume and
+// stop.
+class BusyTrackerRecording : public testing::RecorderFixture {
+public:
+    BusyTrackerRecording() : RecorderFixture(numberedFrames()) {}
+
+    std::unique_ptr<ScreenRecorder> makeRecorderWithABusyTracker() {
+        ScreenRecorderEnvironment env = environment();
+        env.makeCursorTracker = [this, make = env.makeCursorTracker](
+                                    std::shared_ptr<const ScreenRecorderConfig> config,
+                                    fnd::MainLoop& mainQueue, const fnd::HostClock& clock) {
+            return std::make_unique<BusyCursorTracker>(loop, 0.1,
+                                                       make(std::move(config), mainQueue, clock));
+        };
+        return std::make_unique<ScreenRecorder>(makeConfig(), logger, env);
+    }
+};
+
+// The pause, resume and stop times split the frames exactly, however long the tracker takes to
+// follow: no frame captured after the pause or the stop time is written, none after the resume
+// is lost, and the file (every frame's place included) ends where the manifest says.
+TEST(RecordingEdges, FramesSplitExactlyAtThePauseResumeAndStopTimes) {
+    struct Step {
+        double atHostSeconds;
+        enum { pause, resume, stop } action;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        // The script's frames in the file: [first, last] ranges of frame numbers.
+        std::vector<std::pair<int, int>> writtenFrames;
+        std::int64_t durationMs;
+    };
+    // Frame i is captured at 1000 + i / 30 s.
+    const std::vector<Case> cases = {
+        {"stop", {{1001.5, Step::stop}}, {{0, 45}}, 1500},
+        {"stop while paused", {{1001, Step::pause}, {1001.5, Step::stop}}, {{0, 30}}, 1000},
+        {"pause, resume, stop",
+         {{1001, Step::pause}, {1002, Step::resume}, {1002.5, Step::stop}},
+         {{0, 30}, {61, 75}},
+         1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusyTrackerRecording run;
+        run.screen.addFrames(hostSeconds(1000), hostSeconds(1004), 30);
+        auto recorder = run.makeRecorderWithABusyTracker();
+        recorder->start(0);
+        std::vector<FileInfo> manifest;
+        for (const Step& step : c.steps) {
+            run.runUntil(step.atHostSeconds);
+            if (step.action == Step::pause) {
+                recorder->pause();
+            } else if (step.action == Step::resume) {
+                recorder->resume();
+            } else {
+                manifest = recorder->finish();
+            }
+        }
+
+        std::vector<int> expectedFrames;
+        for (const auto& [first, last] : c.writtenFrames) {
+            for (int i = first; i <= last; ++i) {
+                expectedFrames.push_back(i);
+            }
+        }
+        std::vector<int> writtenFrames;
+        for (const SampleBuffer& sample : run.journal->appended()) {
+            writtenFrames.push_back(frameNumberOf(sample));
+        }
+        EXPECT_EQ(writtenFrames, expectedFrames);
+        ASSERT_FALSE(manifest.empty());
+        EXPECT_EQ(manifest[0].duration, c.durationMs);
+        EXPECT_EQ(run.journal->fileDuration(), fnd::MediaTime::make(c.durationMs, 1000));
+        // The pauses are cut out: frame k of the file sits at k / 30 s, the last no later than
+        // the end.
+        const std::vector<fnd::MediaTime> times = run.journal->fileTimes();
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            EXPECT_NEAR(times[k].seconds(), static_cast<double>(k) / 30, 1e-6) << "frame " << k;
+            EXPECT_LE(times[k].seconds(), run.journal->fileDuration()->seconds()) << "frame " << k;
+        }
+    }
+}
+
 TEST(ScreenRecorderVersion, IsTheLibrarysRecord) {
     EXPECT_EQ(ScreenRecorder::version().os, "LNX");
     EXPECT_EQ(ScreenRecorder::version().version, "1.4.4");

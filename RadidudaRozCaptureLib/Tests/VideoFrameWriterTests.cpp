@@ -125,5 +125,27 @@ TEST_F(VideoFrameWriterTest, FramesStampedAfterTheStopTimeAreNotWritten) {
     EXPECT_EQ(journal->fileDuration(), fnd::MediaTime::fromSeconds(1));
 }
 
+// The stream hands frames over with a delay: a frame captured during the pause, or one held
+// up longer than the whole pause, may come after the resume. Shifted back by the whole pause it
+// would sit before the frames at the pause edge, so it is dropped.
+TEST_F(VideoFrameWriterTest, FramesCapturedBeforeTheResumeButHandedOverAfterItAreNotWritten) {
+    frameWriter->handleSample(completeFrame(5), StreamOutputType::screen);
+    frameWriter->handleSample(completeFrame(5.5), StreamOutputType::screen);
+    frameWriter->pause(fnd::MediaTime::fromSeconds(6));
+    frameWriter->handleSample(completeFrame(6), StreamOutputType::screen);
+    frameWriter->resume(fnd::MediaTime::fromSeconds(7));
+    for (const double t : {6.5, 5.9, 7.0, 7.1, 7.2}) {
+        frameWriter->handleSample(completeFrame(t), StreamOutputType::screen);
+    }
+    frameWriter->finishSession(fnd::MediaTime::fromSeconds(7.5));
+
+    std::vector<double> written;
+    for (const fnd::MediaTime t : journal->fileTimes()) {
+        written.push_back(t.seconds());
+    }
+    EXPECT_EQ(written, (std::vector<double>{0.0, 0.5, 1.0, 1.1, 1.2}));
+    EXPECT_EQ(journal->fileDuration(), fnd::MediaTime::fromSeconds(1.5));
+}
+
 }  // namespace
 }  // namespace rrc

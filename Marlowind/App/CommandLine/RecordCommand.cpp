@@ -4,10 +4,6 @@
 #include "Marlowind/Recording/platform/x11/X11CaptureBackendFactory.h"
 #include "RadidudaRozCaptureLib/Diagnostics/ConsoleOutput.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -241,11 +237,6 @@ int RecordCommand::run() {
         return kUsageError;
     }
 
-    // The encoders' own statistics at the end of every file are noise on a terminal; their
-    // warnings and errors still show.
-    if (std::getenv("MW_LOG_DEBUG") == nullptr) {
-        av_log_set_level(AV_LOG_WARNING);
-    }
     if (!backends.hasAccessibilityBus()) {
         err_ << "marlowind record: warning: no accessibility bus; clicks and keys are described "
                 "by their X windows only"

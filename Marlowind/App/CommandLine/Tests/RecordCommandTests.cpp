@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -149,6 +151,48 @@ protected:
         return video;
     }
 
+    int xdotool(std::vector<std::string> arguments) const {
+        ChildProcess::Options options;
+        options.arguments = {"xdotool"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = display_.environment();
+        return testsupport::runCommand(options).exitStatus;
+    }
+
+    std::string readOut(const std::string& name) const {
+        std::ifstream file(out() / name);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    // Waits for the recording's start record, moves the pointer `moves` times by 10 points to
+    // the right (a raw motion each, unlike a warp) and waits for a path record after each,
+    // then clicks and waits for the press and the release in the input-event log.
+    ::testing::AssertionResult moveAndClick(int moves) const {
+        if (!testsupport::waitFor(
+                [&] { return readOut("mouse_path.json").find(']') != std::string::npos; }, 20)) {
+            return ::testing::AssertionFailure()
+                   << "no start record: " << readOut("mouse_path.json");
+        }
+        for (int step = 1; step <= moves; ++step) {
+            const std::size_t before = testsupport::countOf(readOut("mouse_path.json"), "]");
+            if (xdotool({"mousemove_relative", "--", "10", "0"}) != 0 ||
+                !testsupport::waitFor(
+                    [&] { return testsupport::countOf(readOut("mouse_path.json"), "]") > before; },
+                    10)) {
+                return ::testing::AssertionFailure()
+                       << "no record for move " << step << ": " << readOut("mouse_path.json");
+            }
+        }
+        if (xdotool({"click", "1"}) != 0 ||
+            !testsupport::waitFor(
+                [&] { return testsupport::countOf(readOut("input_events.json"), "\"time\"") >= 2; },
+                10)) {
+            return ::testing::AssertionFailure()
+                   << "the click was not recorded: " << readOut("input_events.json");
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     fs::path out() const { return scratch_.path() / "out"; }
     fs::path cache() const { return scratch_.path() / "cache"; }
     fs::path recordings() const { return cache() / "marlowind" / "recordings"; }
@@ -181,6 +225,29 @@ TEST_F(RecordCommandTest, DisplayRecordingOfMovingContentHasFramesThatChange) {
         differing += pictures[i].y != pictures[i - 1].y ? 1 : 0;
     }
     EXPECT_GE(differing, static_cast<int>(pictures.size()) * 3 / 4);
+}
+
+// FFmpeg's messages come with the recording's own lines on standard error (standard output is
+// the manifest alone); the encoder's statistics at the end of the file only with MW_LOG_DEBUG.
+TEST_F(RecordCommandTest, TheEncodersStatisticsShowOnlyWhenAskedFor) {
+    showWindows({"0,0,640,360,ffffff,moving,override"});
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "MW_LOG_DEBUG" : "default");
+        fs::remove_all(out());
+        ChildProcess::Options options =
+            command({"record", "--duration", "1", "--out", out().string()});
+        if (debug) {
+            options.environment["MW_LOG_DEBUG"] = "1";
+        }
+        const auto result = testsupport::runCommand(options, std::chrono::seconds(60));
+        ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
+        EXPECT_NO_THROW(nlohmann::json::parse(result.stdoutText)) << result.stdoutText;
+        const bool statistics =
+            result.stderrText.find("\nFFmpeg libx264 info: frame I:") != std::string::npos;
+        EXPECT_EQ(statistics, debug) << result.stderrText;
+        EXPECT_EQ(result.stderrText.find("[libx264 @"), std::string::npos)
+            << "FFmpeg's own log format: " << result.stderrText;
+    }
 }
 
 TEST_F(RecordCommandTest, StillScreenWritesAlmostNoFrames) {
@@ -264,6 +331,72 @@ TEST_F(RecordCommandTest, WindowRecordingIsTheDisplayCroppedToTheWindowsRectangl
     const int h = picture.heightPixels;
     EXPECT_TRUE(near(picture.rgbAt(w / 4, h / 3), Rgb{0, 0, 255})) << "the window itself";
     EXPECT_TRUE(near(picture.rgbAt(w - 4, h - 4), Rgb{255, 255, 0})) << "the pop-up over it";
+}
+
+// The window's frame as "list windows" prints it: x, y, width, height in points.
+std::array<int, 4> listedFrame(const std::string& listing, const std::string& windowId) {
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(windowId + "  ", 0) != 0) {
+            continue;
+        }
+        std::array<int, 4> frame{};
+        const std::size_t at = line.find(" points at ");
+        const std::size_t size = line.rfind("  ", at);
+        if (at == std::string::npos || size == std::string::npos ||
+            std::sscanf(line.c_str() + size, " %dx%d", &frame[2], &frame[3]) != 2 ||
+            std::sscanf(line.c_str() + at, " points at %d,%d", &frame[0], &frame[1]) != 2) {
+            break;
+        }
+        return frame;
+    }
+    throw std::runtime_error("no frame for " + windowId + " in: " + listing);
+}
+
+// The click lands on a small yellow mark in the window: the input events and the pointer path
+// place it, relative to the recording's rectangle (the window's frame), on that mark in the
+// video's picture.
+TEST_F(RecordCommandTest, WindowRecordingPlacesTheClicksWhereTheVideoShowsThem) {
+    const auto target = showWindows({"100,60,240,160,0000ff,title=target"});
+    showWindows({"250,150,20,20,ffff00,override"});
+    const auto listing = record({"list", "windows"});
+    ASSERT_EQ(listing.exitStatus, 0) << listing.stderrText;
+    const std::array<int, 4> frame = listedFrame(listing.stdoutText, target[0]);
+    constexpr int kMarkX = 260;  // the mark's middle on the screen
+    constexpr int kMarkY = 160;
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(kMarkX - 30), std::to_string(kMarkY)}), 0);
+
+    ChildProcess recording(command({"record", "--window", target[0], "--out", out().string()}));
+    ASSERT_TRUE(moveAndClick(3)) << recording.stderrText();
+    recording.sendSignal(SIGINT);
+    ASSERT_EQ(recording.waitForExit(std::chrono::seconds(60)), 0) << recording.stderrText();
+
+    const int x = kMarkX - frame[0];
+    const int y = kMarkY - frame[1];
+    const nlohmann::json events = nlohmann::json::parse(readOut("input_events.json"));
+    ASSERT_EQ(events.size(), 2U) << events.dump(1);
+    for (const nlohmann::json& event : events) {
+        EXPECT_EQ(event["x"], x) << event.dump() << " in the frame at " << frame[0] << ","
+                                 << frame[1];
+        EXPECT_EQ(event["y"], y) << event.dump();
+    }
+    const nlohmann::json path = nlohmann::json::parse(readOut("mouse_path.json"));
+    ASSERT_GE(path.size(), 4U) << path.dump();
+    EXPECT_EQ(path[0][1], x - 30) << path.dump();
+    EXPECT_EQ(path[3][1], x) << path.dump();
+    EXPECT_EQ(path[3][2], y) << path.dump();
+
+    const nlohmann::json video = videoEntry(recording.stdoutText());
+    EXPECT_EQ(video["captureWidth"], frame[2]);
+    const std::vector<DecodedPicture> pictures = rrc::testing::decodeMp4Video(videoPath());
+    ASSERT_FALSE(pictures.empty());
+    const DecodedPicture& picture = pictures.back();
+    const double scale = static_cast<double>(picture.widthPixels) / frame[2];
+    const auto pixelAt = [&](int px, int py) {
+        return picture.rgbAt(static_cast<int>(px * scale), static_cast<int>(py * scale));
+    };
+    EXPECT_TRUE(near(pixelAt(x, y), Rgb{255, 255, 0})) << "the mark where the click is";
+    EXPECT_TRUE(near(pixelAt(x - 30, y), Rgb{0, 0, 255})) << "the window beside it";
 }
 
 TEST_F(RecordCommandTest, TheApplicationsOwnWindowsNeverAppear) {
@@ -427,51 +560,64 @@ TEST_F(RecordCommandTest, AChosenFolderGetsPrivateFilesAndMustBeNewOrEmpty) {
     expectPrivateFiles(empty);
 }
 
-// No session bus, and so no accessibility: the recording goes on, and the pointer path over a
-// plain X window (described by the window) has its start record and one record per move.
-TEST_F(RecordCommandTest, WithoutASessionBusTheRecordingGoesOnWithOneWarning) {
+// A plain X client under the pointer, which no accessibility bus knows: with the session's
+// accessibility bus running, and with no session bus at all (the recording then goes on with
+// one warning). Either way the pointer path has its start record and one record per move, and
+// the click is described by the client's X window.
+TEST_F(RecordCommandTest, AnApplicationWithoutAccessibilityIsDescribedByItsXWindow) {
     showWindows({"100,80,300,200,336699,title=plain X window"});
-    const auto xdotool = [&](std::vector<std::string> arguments) {
-        ChildProcess::Options options;
-        options.arguments = {"xdotool"};
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        options.environment = display_.environment();
-        return testsupport::runCommand(options).exitStatus;
-    };
-    // A warp makes no motion event: the start record is the first to see this place.
-    ASSERT_EQ(xdotool({"mousemove", "150", "120"}), 0);
-    ChildProcess::Options options = command({"record", "--duration", "6", "--out", out().string()});
-    options.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/marlowind-bus";
-    options.environment["AT_SPI_BUS_ADDRESS"] = "";
-    ChildProcess recording(options);
-    const auto pathText = [&] {
-        std::ifstream file(out() / "mouse_path.json");
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    };
-    ASSERT_TRUE(testsupport::waitFor([&] { return pathText().find(']') != std::string::npos; }, 20))
-        << "no start record: " << pathText();
-    for (int step = 1; step <= 3; ++step) {
-        const std::size_t before = testsupport::countOf(pathText(), "]");
-        ASSERT_EQ(xdotool({"mousemove_relative", "--", "10", "0"}), 0);
-        ASSERT_TRUE(testsupport::waitFor(
-            [&] { return testsupport::countOf(pathText(), "]") > before; }, 10))
-            << "no record for move " << step << ": " << pathText();
-    }
-    ASSERT_EQ(recording.waitForExit(std::chrono::seconds(60)), 0) << recording.stderrText();
-
     const std::string warning =
         "marlowind record: warning: no accessibility bus; clicks and keys are described by "
         "their X windows only\n";
-    EXPECT_EQ(testsupport::countOf(recording.stderrText(), warning), 1U) << recording.stderrText();
-    EXPECT_EQ(videoEntry(recording.stdoutText())["filename"], "capture.mp4");
-    const nlohmann::json path = nlohmann::json::parse(pathText());
-    ASSERT_EQ(path.size(), 4U) << path.dump();
-    EXPECT_EQ(path[0][1], 150);
-    EXPECT_EQ(path[0][2], 120);
-    for (std::size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(path[i][1], 150 + 10 * static_cast<int>(i)) << path.dump();
-        EXPECT_EQ(path[i][2], 120) << path.dump();
-        EXPECT_GE(path[i][0], path[i - 1][0]) << "in time order";
+    struct Case {
+        const char* name;
+        bool sessionBus;
+    };
+    for (const Case c : {Case{"accessibility bus running", true}, Case{"no session bus", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out());
+        // A warp makes no motion event: the start record is the first to see this place.
+        ASSERT_EQ(xdotool({"mousemove", "150", "120"}), 0);
+        ChildProcess::Options options = command({"record", "--out", out().string()});
+        if (!c.sessionBus) {
+            options.environment["DBUS_SESSION_BUS_ADDRESS"] =
+                "unix:path=/nonexistent/marlowind-bus";
+            options.environment["AT_SPI_BUS_ADDRESS"] = "";
+        }
+        ChildProcess recording(options);
+        ASSERT_TRUE(moveAndClick(3)) << recording.stderrText();
+        recording.sendSignal(SIGINT);
+        ASSERT_EQ(recording.waitForExit(std::chrono::seconds(60)), 0) << recording.stderrText();
+
+        EXPECT_EQ(testsupport::countOf(recording.stderrText(), warning), c.sessionBus ? 0U : 1U)
+            << recording.stderrText();
+        EXPECT_EQ(videoEntry(recording.stdoutText())["filename"], "capture.mp4");
+        const nlohmann::json path = nlohmann::json::parse(readOut("mouse_path.json"));
+        ASSERT_GE(path.size(), 4U) << path.dump();
+        EXPECT_EQ(path[0][1], 150);
+        EXPECT_EQ(path[0][2], 120);
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            if (i < 4) {
+                EXPECT_EQ(path[i][1], 150 + 10 * static_cast<int>(i)) << path.dump();
+                EXPECT_EQ(path[i][2], 120) << path.dump();
+            }
+            EXPECT_GE(path[i][0], path[i - 1][0]) << "in time order";
+        }
+        const nlohmann::json events = nlohmann::json::parse(readOut("input_events.json"));
+        ASSERT_EQ(events.size(), 2U) << events.dump(1);
+        for (const nlohmann::json& event : events) {
+            EXPECT_EQ(event["x"], 180) << event.dump();
+            EXPECT_EQ(event["y"], 120) << event.dump();
+            const nlohmann::json& element = event["element"];
+            EXPECT_EQ(element["title"], "plain X window") << event.dump();
+            const nlohmann::json& rect = element["rect"];
+            EXPECT_LE(rect["left"].get<int>(), 180) << event.dump();
+            EXPECT_GT(rect["left"].get<int>() + rect["width"].get<int>(), 180) << event.dump();
+            EXPECT_LE(rect["top"].get<int>(), 120) << event.dump();
+            EXPECT_GT(rect["top"].get<int>() + rect["height"].get<int>(), 120) << event.dump();
+        }
+        EXPECT_EQ(events[0]["event"], 11) << "left button down";
+        EXPECT_EQ(events[1]["event"], 12) << "left button up";
     }
 }
 
