@@ -30,6 +30,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -109,6 +110,11 @@ public:
             throw std::runtime_error("mkdtemp failed");
         }
         mainThread_ = std::thread([this] { mainLoop_.run(); });
+        // The tracker is made and started once the loop runs on its thread: until then the
+        // constructing thread counts as the main thread.
+        std::promise<void> running;
+        mainLoop_.async([&running] { running.set_value(); });
+        running.get_future().wait();
         rrc::CursorTracker::Platform platform;
         platform.makeServices = [this, lookupLatency](
                                     std::shared_ptr<const rrc::ScreenRecorderConfig>,
@@ -161,13 +167,14 @@ public:
     }
 
     // Until every event posted so far has been handled (and its picture encoded).
+    // The main loop itself is not waited for: a task sent there only to wait would count as
+    // its time (on the main loop, the peer's tracker queue is that loop).
     void waitUntilHandled() {
         trackerQueue_->sync([] {});
         if (imageQueue_ != nullptr) {
             imageQueue_->sync([] {});
             trackerQueue_->sync([] {});
         }
-        mainLoop_.sync([] {});
     }
 
     double mainLoopCpuSeconds() { return threadCpuSeconds(mainThread_.native_handle()); }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -84,6 +85,16 @@ H264Mp4FileWriter::H264Mp4FileWriter(std::string path, VideoEncoderSettings sett
     encodeThread_ = std::thread([this] { encodeLoop(); });
 }
 
+int H264Mp4FileWriter::encoderThreadsFor(int widthPixels, int heightPixels, unsigned cores) {
+    // A full-HD screen at 30 frames a second takes about half a core with `superfast`; one
+    // thread more than that keeps the encoder ahead while the capture and the conversion share
+    // the cores (with one thread alone a busy machine drops frames at 1920 x 1080).
+    constexpr double kPixelsPerThread = 1920.0 * 1080.0;
+    const double pixels = static_cast<double>(widthPixels) * heightPixels;
+    const int wanted = 1 + static_cast<int>(std::ceil(pixels / kPixelsPerThread));
+    return std::clamp(wanted, 1, std::max(1, static_cast<int>(cores)));
+}
+
 H264Mp4FileWriter::~H264Mp4FileWriter() {
     fnd::MediaTime lastFrameTime = fnd::MediaTime::zero();
     {
@@ -123,6 +134,7 @@ void H264Mp4FileWriter::openEncoder() {
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) {
         encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
+    encoder.thread_count = encoderThreadsFor(width_, height_, std::thread::hardware_concurrency());
 
     AVDictionary* options = nullptr;
     // `superfast` is the fastest preset that keeps CABAC and 8x8 transforms (High profile);

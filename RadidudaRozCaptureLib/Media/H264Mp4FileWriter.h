@@ -83,6 +83,12 @@ public:
     int encodeHeightPixels() const { return height_; }
     const std::string& path() const { return path_; }
 
+    // libx264's frame threads for a picture of this size on `cores` cores: one per started
+    // 1920 x 1080 pixels and one more, at most one per core. Each frame thread keeps frames of its
+    // own (about 16 MB at 1920 x 1080), and libx264's own choice, one and a half per core, holds
+    // three on two cores and twelve on eight for a screen that one core encodes in real time.
+    static int encoderThreadsFor(int widthPixels, int heightPixels, unsigned cores);
+
     // Tests hold the encode thread so that the queue fills deterministically; finish()
     // releases the hold.
     void setEncodingHeldForTesting(bool held);

@@ -4,10 +4,12 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "RadidudaRozCaptureLib/Media/Tests/Mp4Inspection.h"
@@ -168,6 +170,26 @@ INSTANTIATE_TEST_SUITE_P(
                       // The first frame came a little after the session start.
                       TimingCase{"FirstFrameAfterStart", {250, 300, 900}, 1500}),
     [](const ::testing::TestParamInfo<TimingCase>& testInfo) { return testInfo.param.name; });
+
+// libx264 writes the settings it ran with into the stream ("... threads=2 ..."). Each frame
+// thread holds frames of its own, so the writer runs as few as keep up: two at 1920 x 1080
+// (fewer when the machine has fewer cores), not libx264's one and a half per core.
+TEST_F(H264Mp4FileWriterTest, FullHdIsEncodedWithTwoFrameThreadsAtMost) {
+    std::vector<PixelBuffer> frames;
+    std::vector<MediaTime> times;
+    for (int i = 0; i < 2; ++i) {
+        frames.push_back(movingFrame(1920, 1080, i));
+        times.push_back(MediaTime::make(i, 30));
+    }
+    writeFrames(settingsFor(1920, 1080), frames, times, MediaTime::make(2, 30));
+    std::ifstream file(pathFor("capture.mp4"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    const std::size_t at = bytes.find(" threads=");
+    ASSERT_NE(at, std::string::npos) << "no x264 settings in the stream";
+    const int threads = std::atoi(bytes.c_str() + at + 9);
+    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    EXPECT_EQ(threads, std::min(2, cores));
+}
 
 TEST_F(H264Mp4FileWriterTest, RoundsNanosecondTimesToTheTimeBase) {
     const std::vector<PixelBuffer> frames = {movingFrame(160, 120, 0), movingFrame(160, 120, 1)};
