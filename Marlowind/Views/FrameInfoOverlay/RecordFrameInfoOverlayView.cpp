@@ -62,6 +62,12 @@ void RecordFrameInfoOverlayView::resizeEvent(QResizeEvent* event) {
 }
 
 void RecordFrameInfoOverlayView::updateShape() {
+    // Until the view is placed in its window it is a window of its own. A shape given then
+    // would stay on the view: Qt hit-tests a widget's mask before its children's, so a stale
+    // one keeps the pointer from the record button while the window's real shape lets it in.
+    if (isWindow()) {
+        return;
+    }
     QRegion shape(rect());
     shape -= QRegion(rect().adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth));
     shape += QRegion(box_->geometry());

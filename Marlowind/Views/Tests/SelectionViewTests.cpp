@@ -222,10 +222,9 @@ TEST_F(SelectionViewTest, HoveringAWindowHighlightsItAndConfirmingDimsTheRest) {
     // desktop is dimmed around a clear hole.
     QAbstractButton* record = named<QAbstractButton>(overlay, "Start recording");
     ASSERT_NE(record, nullptr);
-    // The button is pressed through Qt: a click sent with XTest to the masked overlay does
-    // not reach it under openbox yet (the toolbar's buttons above take real clicks).
+    // A real click on the shaped overlay's button.
     const Pixel desktopBefore = pixelAt(20, 20);
-    record->click();
+    clickOn(*record);
     ASSERT_TRUE(waitFor([&] { return coordinator->recordingFrameInfo() != nullptr; }));
     const RecordTarget chosen = coordinator->recordingFrameInfo();
     ASSERT_TRUE(dynamic_cast<RecordFrameWindowInfo*>(chosen.get()));
