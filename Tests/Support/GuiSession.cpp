@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,6 +90,11 @@ GuiSession::Element elementOf(AtspiAccessible* node) {
     GuiSession::Element element;
     element.role = takeString(atspi_accessible_get_role_name(node, nullptr));
     element.name = takeString(atspi_accessible_get_name(node, nullptr));
+    element.description = takeString(atspi_accessible_get_description(node, nullptr));
+    if (AtspiText* text = atspi_accessible_get_text_iface(node)) {
+        element.text = takeString(atspi_text_get_text(text, 0, -1, nullptr));
+        g_object_unref(text);
+    }
     if (AtspiStateSet* states = atspi_accessible_get_state_set(node)) {
         element.enabled = atspi_state_set_contains(states, ATSPI_STATE_ENABLED) != FALSE;
         element.showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING) != FALSE;
@@ -164,6 +170,32 @@ void forEachElement(const std::string& application,
         }
     }
     g_object_unref(desktop);
+}
+
+// Writes the 32-bit blue-green-red-unused pixels as an RGB PNG through `png`. libpng reports
+// failures by longjmp back here, so this frame keeps nothing that changes after the setjmp
+// (`row` is the caller's, sized for one row).
+bool writeRgbRows(png_structp png, png_infop info, std::FILE* out, const std::uint8_t* pixels,
+                  int width, int height, std::vector<png_byte>& row) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const auto* source = pixels + static_cast<std::size_t>(y) * width * 4;
+        for (int column = 0; column < width; ++column) {
+            row[column * 3 + 0] = source[column * 4 + 2];
+            row[column * 3 + 1] = source[column * 4 + 1];
+            row[column * 3 + 2] = source[column * 4 + 0];
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    return true;
 }
 
 struct XcbConnection {
@@ -317,7 +349,8 @@ std::optional<GuiSession::Element> GuiSession::find(const std::string& applicati
         [&] {
             forEachElement(application, [&](AtspiAccessible* node, int) {
                 if (takeString(atspi_accessible_get_name(node, nullptr)) != name ||
-                    takeString(atspi_accessible_get_role_name(node, nullptr)) != role) {
+                    (!role.empty() &&
+                     takeString(atspi_accessible_get_role_name(node, nullptr)) != role)) {
                     return false;
                 }
                 Element element = elementOf(node);
@@ -497,27 +530,9 @@ bool GuiSession::saveRegionPng(const Element& region, const std::filesystem::pat
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    bool written = false;
-    if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, out);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(frame->width),
-                     static_cast<png_uint_32>(frame->height), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        std::vector<png_byte> row(static_cast<std::size_t>(frame->width) * 3);
-        for (int y = 0; y < frame->height; ++y) {
-            // 32 bits per pixel, blue-green-red-unused in memory.
-            const auto* source = pixels + static_cast<std::size_t>(y) * frame->width * 4;
-            for (int column = 0; column < frame->width; ++column) {
-                row[column * 3 + 0] = source[column * 4 + 2];
-                row[column * 3 + 1] = source[column * 4 + 1];
-                row[column * 3 + 2] = source[column * 4 + 0];
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        written = true;
-    }
+    std::vector<png_byte> row(static_cast<std::size_t>(frame->width) * 3);
+    const bool written = png != nullptr && info != nullptr &&
+                         writeRgbRows(png, info, out, pixels, frame->width, frame->height, row);
     png_destroy_write_struct(&png, &info);
     std::fclose(out);
     return written;

@@ -35,6 +35,10 @@ public:
     struct Element {
         std::string role;  // AT-SPI role name: "push button", "menu item", ...
         std::string name;
+        // What a screen reader reads besides the name: Qt gives a widget's tooltip here.
+        std::string description;
+        // The text a label or field shows (empty for elements without text).
+        std::string text;
         int x = 0;
         int y = 0;
         int width = 0;
@@ -65,8 +69,8 @@ public:
                       const std::map<std::string, std::string>& extraEnvironment = {});
 
     // The first showing element of the application named `application` (its AT-SPI name,
-    // the program's name for Qt) with this role and accessible name; waits up to
-    // `timeoutSeconds`.
+    // the program's name for Qt) with this role (any role when empty) and accessible name;
+    // waits up to `timeoutSeconds`.
     std::optional<Element> find(const std::string& application, const std::string& role,
                                 const std::string& name, double timeoutSeconds = 10.0);
     // Every element of that role, in tree order (a menu's items, say).
