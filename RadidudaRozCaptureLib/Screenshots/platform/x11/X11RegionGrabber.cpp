@@ -21,7 +21,6 @@ void X11RegionGrabber::prepare() {
     if (bounds_.isEmpty()) {
         bounds_ = root;
     }
-    canvas_ = std::make_unique<ShmCanvas>(connection, bounds_);
     compositor_ = std::make_unique<ExcludedWindowCompositor>(
         connection, ExcludedWindowCompositor::Rules::forFilter(config_->contentFilter()), bounds_);
 }
@@ -30,7 +29,7 @@ std::optional<ScreenshotImage> X11RegionGrabber::grabRegion(const fnd::Rect& glo
     if (desktop_->connection().hasError()) {
         return std::nullopt;
     }
-    if (!canvas_) {
+    if (!compositor_) {
         prepare();
     }
     const fnd::Rect bottomBased =
@@ -40,13 +39,14 @@ std::optional<ScreenshotImage> X11RegionGrabber::grabRegion(const fnd::Rect& glo
         return std::nullopt;
     }
     compositor_->refreshStack();
-    if (!canvas_->grab(desktop_->connection().root(), part)) {
+    ShmCanvas canvas(desktop_->connection(), part);
+    if (!canvas.grab(desktop_->connection().root(), part)) {
         return std::nullopt;
     }
     for (const PixelRect& excluded : compositor_->excludedRects()) {
         const PixelRect overlap = excluded.intersection(part);
         if (!overlap.isEmpty()) {
-            compositor_->recompose(overlap, *canvas_);
+            compositor_->recompose(overlap, canvas);
         }
     }
     ScreenshotImage image;
@@ -55,7 +55,7 @@ std::optional<ScreenshotImage> X11RegionGrabber::grabRegion(const fnd::Rect& glo
     image.rgba.resize(static_cast<std::size_t>(part.width) * part.height * 4);
     std::uint8_t* out = image.rgba.data();
     for (int y = part.y; y < part.maxY(); ++y) {
-        const std::uint8_t* in = canvas_->pixelAt(part.x, y);
+        const std::uint8_t* in = canvas.pixelAt(part.x, y);
         for (int x = 0; x < part.width; ++x, in += 4, out += 4) {
             // The server's pixels are B, G, R, unused.
             out[0] = in[2];

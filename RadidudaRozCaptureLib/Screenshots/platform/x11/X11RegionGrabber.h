@@ -12,8 +12,11 @@ namespace rrc {
 
 // Grabs screenshots from the X server the way the video stream sees the desktop: a shared
 // memory grab of the root window with the excluded applications' and windows' pixels replaced
-// by what lies beneath them (the video's own recomposition). The canvas and the compositor
-// cover the whole display of the capture and are made once, on the first grab.
+// by what lies beneath them (the video's own recomposition). The compositor covers the whole
+// display of the capture and is made once, on the first grab; each grab gets a shared-memory
+// canvas of its own size, given back after it: a click's picture is small, and a canvas of the
+// whole display kept for the two previews would hold its pixels (8 MB at 1920 x 1080) through
+// the whole recording.
 //
 // THREADING CONTRACT: the cursor tracker's queue only (it uses the desktop's connection).
 class X11RegionGrabber final : public RegionGrabberProtocol {
@@ -30,7 +33,6 @@ private:
     std::shared_ptr<X11Desktop> desktop_;
     std::shared_ptr<const ScreenRecorderConfig> config_;
     PixelRect bounds_;
-    std::unique_ptr<ShmCanvas> canvas_;
     std::unique_ptr<ExcludedWindowCompositor> compositor_;
 };
 
