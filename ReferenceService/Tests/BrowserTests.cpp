@@ -9,7 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#include "ReferenceService/Core/Security/TokenGenerator.h"
 #include "ReferenceService/Core/Tls/DevCertificateAuthority.h"
 #include "ReferenceService/Tests/Support/CdpBrowser.h"
 #include "ReferenceService/Tests/Support/ChildProcess.h"
@@ -74,13 +73,8 @@ void saveScreenshotIfAsked(CdpBrowser& browser, const std::string& page, const s
     if (!folder) {
         return;
     }
-    json shot = browser.call("Page.captureScreenshot", {{"format", "png"}}, page);
-    std::string data = shot["data"];  // standard base64: turned into base64url to decode it
-    std::replace(data.begin(), data.end(), '+', '-');
-    std::replace(data.begin(), data.end(), '/', '_');
-    data.erase(std::remove(data.begin(), data.end(), '='), data.end());
-    std::optional<std::string> png = TokenGenerator::fromBase64Url(data);
-    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary) << png.value_or("");
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary)
+        << browser.screenshotPng(page);
 }
 
 class ServiceBrowserTest : public testing::Test {

@@ -4,7 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "ReferenceService/Core/Security/TokenGenerator.h"
 
 namespace mws::test {
 
@@ -197,6 +200,20 @@ json CdpBrowser::evaluate(const std::string& sessionId, const std::string& expre
         throw std::runtime_error("page script failed: " + text);
     }
     return result["result"].value("value", json());
+}
+
+std::string CdpBrowser::screenshotPng(const std::string& sessionId) {
+    const json shot = call("Page.captureScreenshot", {{"format", "png"}}, sessionId);
+    // Standard base64, turned into base64url to decode it.
+    std::string data = shot.value("data", "");
+    std::replace(data.begin(), data.end(), '+', '-');
+    std::replace(data.begin(), data.end(), '/', '_');
+    data.erase(std::remove(data.begin(), data.end(), '='), data.end());
+    const std::optional<std::string> png = TokenGenerator::fromBase64Url(data);
+    if (!png) {
+        throw std::runtime_error("the browser's screenshot is not base64");
+    }
+    return *png;
 }
 
 }  // namespace mws::test

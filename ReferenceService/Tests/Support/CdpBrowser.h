@@ -49,6 +49,9 @@ public:
     nlohmann::json evaluate(const std::string& sessionId, const std::string& expression,
                             std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+    // What the page shows, as the bytes of a PNG file.
+    std::string screenshotPng(const std::string& sessionId);
+
     const std::string& log() const;
 
 private:

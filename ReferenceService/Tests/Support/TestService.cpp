@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ReferenceService/Core/Security/PasswordHasher.h"
+#include "Tests/Support/FormToken.h"
 #include "Tests/Support/Waiting.h"
 
 namespace mws::test {
@@ -51,18 +52,14 @@ TestUser TestService::addUser(const std::string& email, const std::string& passw
 HttpAnswer postSignInForm(CurlClient& curl, const std::string& baseUrl, const std::string& fields,
                           const std::vector<std::string>& extraHeaders) {
     const HttpAnswer form = curl.get(baseUrl + "/auth/login");
-    const std::string marker = "name=\"csrf\" value=\"";
-    const std::size_t start = form.body.find(marker);
-    if (start == std::string::npos) {
+    const std::optional<std::string> token = testsupport::formToken(form.body);
+    if (!token) {
         throw std::runtime_error("the sign-in form has no token");
     }
-    const std::size_t valueStart = start + marker.size();
-    const std::string token =
-        form.body.substr(valueStart, form.body.find('"', valueStart) - valueStart);
     std::vector<std::string> headers = {"Content-Type: application/x-www-form-urlencoded",
-                                        "Cookie: mw.csrf=" + token};
+                                        "Cookie: mw.csrf=" + *token};
     headers.insert(headers.end(), extraHeaders.begin(), extraHeaders.end());
-    return curl.post(baseUrl + "/auth/login", fields + "&csrf=" + token, headers);
+    return curl.post(baseUrl + "/auth/login", fields + "&csrf=" + *token, headers);
 }
 
 std::string TestService::signIn(const TestUser& user) {

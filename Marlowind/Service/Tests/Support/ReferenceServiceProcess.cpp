@@ -1,5 +1,7 @@
 #include "Marlowind/Service/Tests/Support/ReferenceServiceProcess.h"
 
+#include "Tests/Support/FormToken.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -154,12 +156,7 @@ std::string ReferenceServiceProcess::signInCallbackAddress(const std::string& st
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collectHeader);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &page);
     CURLcode result = curl_easy_perform(curl);
-    const std::string marker = "name=\"csrf\" value=\"";
-    const std::size_t tokenStart = page.find(marker) + marker.size();
-    const std::string token =
-        page.find(marker) == std::string::npos
-            ? ""
-            : page.substr(tokenStart, page.find('"', tokenStart) - tokenStart);
+    const std::string token = testsupport::formToken(page).value_or("");
     const std::string form = std::string("action=recorder&email=") + kDemoEmail +
                              "&password=" + kDemoPassword + "&csrf=" + token +
                              (state.empty() ? "" : "&state=" + state);
