@@ -44,6 +44,8 @@ CdpBrowser::CdpBrowser(const std::filesystem::path& binary, const std::filesyste
         "--disable-extensions",
         "--disable-dev-shm-usage",
         "--mute-audio",
+        // Cookies stay in the profile: a keyring on the session bus would ask a person first.
+        "--password-store=basic",
         "--autoplay-policy=no-user-gesture-required",
         "--user-data-dir=" + profile.string(),
         "--ignore-certificate-errors-spki-list=" + trustedSpki,
