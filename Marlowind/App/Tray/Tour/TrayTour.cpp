@@ -1,12 +1,18 @@
 // marlowind-tour: the tray application driven as a person would, on a private desktop (Xvfb,
 // openbox, trayer, a session bus with the accessibility bus) against the reference service:
-// grant accessibility, sign in through the service's form, open the tray menu, and save a
-// screenshot of every window shown on the way.
+// grant accessibility, sign in through the service's form, open the tray menu, pick the demo
+// window with "Record a Window", count down, move and click in it, pause and resume with
+// Control+Super+P, finish with Control+Super+L, name and upload the recording, and open its
+// editor page in headless Chromium. A screenshot of every window shown on the way is saved.
 //
-//   marlowind-tour --marlowind PATH --service PATH --out DIR [--scale N]
+//   marlowind-tour --marlowind PATH --service PATH --demo-window PATH --out DIR [--scale N]
 //
-// Exits 0 when every step was seen to work; prints the screenshots' paths.
+// --demo-window: the test client that shows the window to record (rrc_x11_test_client).
+// Exits 0 when every step was seen to work and the editor shows the recording; prints the
+// screenshots' paths and the editor's address.
 
+#include "Marlowind/App/Tray/Tour/EditorPage.h"
+#include "Tests/Support/FormToken.h"
 #include "Tests/Support/GuiSession.h"
 #include "Tests/Support/Waiting.h"
 
@@ -17,6 +23,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,10 +34,18 @@ using testsupport::GuiSession;
 using namespace std::chrono_literals;
 
 constexpr const char* kApp = "Marlowind";
+constexpr const char* kDemoEmail = "demo@marlowind.local";
+constexpr const char* kDemoPassword = "marlowind-demo";
+// The window the tour records: a moving picture, placed clear of the toolbar at the bottom.
+constexpr const char* kDemoTitle = "Marlowind demo";
+constexpr const char* kDemoSpec = "160,90,800,450,3060c0,moving,title=Marlowind demo";
+// What the user names the recording in the upload window.
+constexpr const char* kRecordingTitle = "Tour of the demo window";
 
 struct Arguments {
     std::string marlowind;
     std::string service;
+    std::string demoWindow;
     fs::path out;
     std::string scale = "1";
 };
@@ -43,6 +59,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
             arguments.marlowind = value;
         } else if (name == "--service") {
             arguments.service = value;
+        } else if (name == "--demo-window") {
+            arguments.demoWindow = value;
         } else if (name == "--out") {
             arguments.out = value;
         } else if (name == "--scale") {
@@ -51,7 +69,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if (arguments.marlowind.empty() || arguments.service.empty() || arguments.out.empty()) {
+    if (arguments.marlowind.empty() || arguments.service.empty() || arguments.demoWindow.empty() ||
+        arguments.out.empty()) {
         return std::nullopt;
     }
     return arguments;
@@ -66,7 +85,10 @@ public:
         if (!startService()) {
             return fail("the reference service did not start");
         }
-        auto& app = session_.start({arguments_.marlowind}, appEnvironment());
+        if (!showDemoWindow()) {
+            return fail("the demo window did not show");
+        }
+        app_ = &session_.start({arguments_.marlowind}, appEnvironment());
         if (!grantAccess()) {
             return fail("the permission window did not let the recording start");
         }
@@ -79,15 +101,39 @@ public:
         if (!shot("record-selection", "Record")) {
             std::cerr << "tour: no record selection window to save\n";
         }
-        session_.run({"xdotool", "key", "Escape"});
-        app.terminate();
-        std::cout << "tour: done; screenshots in " << arguments_.out.string() << "\n";
+        if (!pickDemoWindow()) {
+            return fail("hovering the demo window did not offer it as the record target");
+        }
+        if (!countDown()) {
+            return fail("the countdown did not lead to the recording bar");
+        }
+        if (!record()) {
+            return fail("the recording did not pause, resume and finish with the hot keys");
+        }
+        if (!upload()) {
+            return fail("the upload window did not upload the recording");
+        }
+        const auto editor = openEditor();
+        if (!editor) {
+            return fail("the editor page did not show the recording");
+        }
+        app_->terminate();
+        std::cout << "tour: done; screenshots in " << arguments_.out.string() << "\n"
+                  << "tour: editor: " << *editor << "\n";
         return 0;
     }
 
 private:
     int fail(const std::string& what) {
         std::cerr << "tour: " << what << "\n" << session_.describe(kApp);
+        if (app_ != nullptr) {
+            // The application's last words, for what went wrong inside it.
+            constexpr std::size_t kTailBytes = 4000;
+            app_->terminate();
+            const std::string& log = app_->stderrText();
+            std::cerr << "tour: the application's log ends with:\n"
+                      << log.substr(log.size() > kTailBytes ? log.size() - kTailBytes : 0);
+        }
         return 1;
     }
 
@@ -188,14 +234,10 @@ private:
         const fs::path cookies = session_.home() / "browser-cookies.txt";
         const auto form =
             session_.run({"curl", "-sS", "--cacert", caFile_, "-c", cookies.string(), page});
-        const std::string marker = "name=\"csrf\" value=\"";
-        const auto tokenAt = form.stdoutText.find(marker);
-        if (tokenAt == std::string::npos) {
+        const auto token = testsupport::formToken(form.stdoutText);
+        if (!token) {
             return false;
         }
-        const auto tokenStart = tokenAt + marker.size();
-        const std::string token =
-            form.stdoutText.substr(tokenStart, form.stdoutText.find('"', tokenStart) - tokenStart);
         const auto posted = session_.run({"curl",
                                           "-sS",
                                           "--cacert",
@@ -207,15 +249,15 @@ private:
                                           "-w",
                                           "%{redirect_url}",
                                           "--data-urlencode",
-                                          "email=demo@marlowind.local",
+                                          "email=" + std::string(kDemoEmail),
                                           "--data-urlencode",
-                                          "password=marlowind-demo",
+                                          "password=" + std::string(kDemoPassword),
                                           "--data-urlencode",
                                           "action=recorder",
                                           "--data-urlencode",
                                           "state=" + page.substr(stateAt + 7),
                                           "--data-urlencode",
-                                          "csrf=" + token,
+                                          "csrf=" + *token,
                                           "https://" + host_ + "/auth/login"});
         if (posted.stdoutText.empty()) {
             return false;
@@ -224,16 +266,35 @@ private:
         return session_.waitForNoWindow("Sign in to Marlowind", 20.0);
     }
 
+    // Clicks the tray icon until its menu shows the signed-in user's entry ("Log Out"); a
+    // click that lands while the icon is still being embedded does nothing, as for a person.
+    bool openTrayMenu() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::vector<unsigned long> icons;
+            if (!testsupport::waitFor([&] {
+                    icons = session_.trayIcons();
+                    return !icons.empty();
+                })) {
+                return false;
+            }
+            const auto frame = session_.windowFrame(icons.front());
+            if (!frame) {
+                continue;
+            }
+            session_.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
+            if (session_.find(kApp, "menu item", "Log Out", 5.0)) {
+                return true;
+            }
+            // A menu that opened without being seen would take the next click to close.
+            session_.run({"xdotool", "key", "Escape"});
+        }
+        return false;
+    }
+
     bool trayMenu() {
-        std::vector<unsigned long> icons;
-        if (!testsupport::waitFor([&] {
-                icons = session_.trayIcons();
-                return !icons.empty();
-            })) {
+        if (!openTrayMenu()) {
             return false;
         }
-        const auto frame = session_.windowFrame(icons.front());
-        session_.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
         const auto user = session_.find(kApp, "menu item", "Log Out");
         // The menu's picture: the frame around its items, with the menu's border.
         std::optional<GuiSession::Element> menu;
@@ -267,11 +328,201 @@ private:
         return user.has_value();
     }
 
+    bool showDemoWindow() {
+        auto& demo = session_.start({arguments_.demoWindow, "--window", kDemoSpec});
+        while (const auto line = demo.readStdoutLine(20s)) {
+            if (*line == "ready") {
+                break;
+            }
+        }
+        const auto window = session_.waitForWindow(kDemoTitle, 10.0);
+        if (!window) {
+            return false;
+        }
+        demoFrame_ = session_.windowFrame(*window);
+        return demoFrame_.has_value();
+    }
+
+    // A point of the demo window, in fractions of its width and height.
+    std::pair<int, int> demoPoint(double across, double down) const {
+        return {demoFrame_->x + static_cast<int>(demoFrame_->width * across),
+                demoFrame_->y + static_cast<int>(demoFrame_->height * down)};
+    }
+
+    void moveTo(std::pair<int, int> point) {
+        session_.run(
+            {"xdotool", "mousemove", std::to_string(point.first), std::to_string(point.second)});
+    }
+
+    bool inside(const GuiSession::Element& element, const GuiSession::Element& frame) const {
+        const int x = element.x + element.width / 2;
+        const int y = element.y + element.height / 2;
+        return x >= frame.x && x < frame.x + frame.width && y >= frame.y &&
+               y < frame.y + frame.height;
+    }
+
+    bool saveScreen(const std::string& name) {
+        GuiSession::Element screen;
+        screen.width = GuiSession::Options{}.widthPixels;
+        screen.height = GuiSession::Options{}.heightPixels;
+        const fs::path file = arguments_.out / (name + ".png");
+        if (!session_.saveRegionPng(screen, file)) {
+            return false;
+        }
+        std::cout << "tour: " << name << ": " << file.string() << "\n";
+        return true;
+    }
+
+    // "Record a Window" from the tray, the pointer over the demo window until its highlight
+    // offers it, then the highlight's Record button.
+    bool pickDemoWindow() {
+        if (!openTrayMenu()) {
+            return false;
+        }
+        const auto entry = session_.find(kApp, "menu item", "Record a Window");
+        if (!entry) {
+            return false;
+        }
+        session_.click(*entry);
+        // The pointer enters the window away from the middle, where the highlight puts its
+        // name, size and Record button.
+        std::optional<GuiSession::Element> record;
+        for (const double along : {0.2, 0.25, 0.3}) {
+            moveTo(demoPoint(along, along));
+            record = session_.find(kApp, "push button", "Start recording", 3.0);
+            if (record && inside(*record, *demoFrame_)) {
+                break;
+            }
+            record.reset();
+        }
+        if (!record) {
+            return false;
+        }
+        saveScreen("record-target");
+        session_.click(*record);
+        return true;
+    }
+
+    bool countDown() {
+        if (session_.waitForWindow("Countdown", 10.0)) {
+            session_.find(kApp, "push button", "Start", 1.0);
+            shot("countdown", "Countdown");
+        } else {
+            std::cerr << "tour: no countdown to save (the recording may have started)\n";
+        }
+        return session_.waitForWindow("Recording", 20.0).has_value();
+    }
+
+    // Moves the pointer through the demo window and clicks at the end, as someone showing
+    // something in it.
+    void showAround(double from, double to) {
+        constexpr int kSteps = 6;
+        for (int step = 0; step <= kSteps; ++step) {
+            const double along = from + (to - from) * step / kSteps;
+            moveTo(demoPoint(along, 0.3 + along / 3));
+            std::this_thread::sleep_for(80ms);
+        }
+        const auto [x, y] = demoPoint(to, 0.3 + to / 3);
+        session_.clickAt(x, y);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    bool pressHotKey(const std::string& keys, const std::string& awaitedButton) {
+        session_.run({"xdotool", "key", keys});
+        return session_.find(kApp, "push button", awaitedButton, 10.0).has_value();
+    }
+
+    bool record() {
+        showAround(0.1, 0.4);
+        shot("recording-bar", "Recording");
+        if (!pressHotKey("ctrl+super+p", "Resume")) {
+            return false;
+        }
+        shot("recording-bar-paused", "Recording");
+        // While paused nothing is recorded: this move is not in the video.
+        moveTo(demoPoint(0.9, 0.9));
+        if (!pressHotKey("ctrl+super+p", "Pause")) {
+            return false;
+        }
+        showAround(0.5, 0.8);
+        session_.run({"xdotool", "key", "ctrl+super+l"});
+        return session_.waitForNoWindow("Recording", 20.0);
+    }
+
+    bool upload() {
+        constexpr const char* kTitle = "Upload Your Recording";
+        if (!session_.waitForWindow(kTitle, 30.0)) {
+            return false;
+        }
+        // A one-line text field: "text" or, in newer accessibility bridges, "entry".
+        auto name = session_.find(kApp, "text", "Name your recording", 5.0);
+        if (!name) {
+            name = session_.find(kApp, "entry", "Name your recording", 5.0);
+        }
+        if (!name) {
+            return false;
+        }
+        shot("upload", kTitle);
+        session_.click(*name);
+        session_.run({"xdotool", "key", "ctrl+a", "BackSpace"});
+        session_.run({"xdotool", "type", "--delay", "30", kRecordingTitle});
+        const auto send = session_.find(kApp, "push button", "Upload");
+        if (!send || !send->enabled) {
+            return false;
+        }
+        shot("upload-named", kTitle);
+        session_.click(*send);
+        const auto open = session_.find(kApp, "push button", "Open in the Editor", 120.0);
+        if (!open) {
+            return false;
+        }
+        shot("upload-done", kTitle);
+        session_.click(*open);
+        return testsupport::waitFor([&] { return !editorAddress().empty(); });
+    }
+
+    // The last editor page the application handed to the browser.
+    std::string editorAddress() const {
+        const auto opened = session_.addressesOpened();
+        for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
+            if (it->find("/go/open-recording/") != std::string::npos) {
+                return *it;
+            }
+        }
+        return {};
+    }
+
+    // The editor page in headless Chromium: it must show the recording under the name typed,
+    // completely uploaded, with its video and the clicks made while recording.
+    std::optional<std::string> openEditor() {
+        const std::string address = editorAddress();
+        mw::tour::EditorPage page(arguments_.out / "service-data" / "tls" / "server.pem",
+                                  session_.home() / "browser-profile");
+        const fs::path file = arguments_.out / "editor.png";
+        const auto shown = page.open(address, {kDemoEmail, kDemoPassword}, file);
+        if (!shown) {
+            std::cerr << "tour: the browser: " << page.error() << "\n";
+            return std::nullopt;
+        }
+        std::cout << "tour: editor-page: " << file.string() << "\n"
+                  << "tour: the editor shows \"" << shown->title << "\": " << shown->status << "\n";
+        if (shown->title != kRecordingTitle || shown->incomplete || shown->videoSeconds <= 0 ||
+            shown->clickMarkers < 1) {
+            std::cerr << "tour: the editor page at " << address << " shows \"" << shown->title
+                      << "\", " << shown->videoSeconds << " s of video, " << shown->clickMarkers
+                      << " clicks" << (shown->incomplete ? ", the upload incomplete" : "") << "\n";
+            return std::nullopt;
+        }
+        return address;
+    }
+
     Arguments arguments_;
     GuiSession session_;
     testsupport::ChildProcess* service_ = nullptr;
+    testsupport::ChildProcess* app_ = nullptr;
     std::string host_;
     std::string caFile_;
+    std::optional<GuiSession::Element> demoFrame_;
 };
 
 }  // namespace
@@ -279,8 +530,8 @@ private:
 int main(int argc, char** argv) {
     const auto arguments = parse(argc, argv);
     if (!arguments) {
-        std::cerr << "usage: marlowind-tour --marlowind PATH --service PATH --out DIR "
-                     "[--scale N]\n";
+        std::cerr << "usage: marlowind-tour --marlowind PATH --service PATH --demo-window PATH "
+                     "--out DIR [--scale N]\n";
         return 2;
     }
     return Tour(*arguments).run();
