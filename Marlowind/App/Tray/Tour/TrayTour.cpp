@@ -466,14 +466,29 @@ private:
         session_.click(*name);
         session_.run({"xdotool", "key", "ctrl+a", "BackSpace"});
         session_.run({"xdotool", "type", "--delay", "30", kRecordingTitle});
+        if (!testsupport::waitFor([&] {
+                const auto field = session_.find(kApp, name->role, "Name your recording", 0.2);
+                return field && field->text == kRecordingTitle;
+            })) {
+            return false;
+        }
         const auto send = session_.find(kApp, "push button", "Upload");
         if (!send || !send->enabled) {
             return false;
         }
         shot("upload-named", kTitle);
         session_.click(*send);
-        const auto open = session_.find(kApp, "push button", "Open in the Editor", 120.0);
-        if (!open) {
+        if (session_.find(kApp, "progress bar", "Upload progress", 10.0)) {
+            shot("upload-progress", kTitle);
+        }
+        // The completion screen offers a new recording beside the editor; the error screen
+        // offers it beside "Try again".
+        if (!session_.find(kApp, "push button", "New Recording", 120.0) ||
+            session_.find(kApp, "push button", "Try again", 0.5)) {
+            return false;
+        }
+        const auto open = session_.find(kApp, "push button", "Open in the Editor");
+        if (!open || !open->enabled) {
             return false;
         }
         shot("upload-done", kTitle);
