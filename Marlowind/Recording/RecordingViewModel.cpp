@@ -431,25 +431,25 @@ void RecordingViewModel::discardRecording() {
     state.send(State::discarding);
     // Held as the capture's callback type: called in place, the lambda with a temporary
     // std::nullopt trips GCC's -Wmaybe-uninitialized at -O3.
-    RecordingCaptureProtocol::Discarded tidyUp = [weak = weak_from_this(),
-                                                  before](const std::optional<std::string>& failure) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        if (failure) {
-            printFailure(kStopFailedPrefix, *failure);
-        }
-        self->state.send(State::idle);
-        if (before != State::preparing) {
-            self->restoreDesktop();
-        }
-        self->stopTimer();
-        if (auto target = self->coordinator.lock()) {
-            target->cancelRecording();
-            target->showRecordSelection(true, false);
-        }
-    };
+    RecordingCaptureProtocol::Discarded tidyUp =
+        [weak = weak_from_this(), before](const std::optional<std::string>& failure) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (failure) {
+                printFailure(kStopFailedPrefix, *failure);
+            }
+            self->state.send(State::idle);
+            if (before != State::preparing) {
+                self->restoreDesktop();
+            }
+            self->stopTimer();
+            if (auto target = self->coordinator.lock()) {
+                target->cancelRecording();
+                target->showRecordSelection(true, false);
+            }
+        };
     auto capture = std::move(capture_);
     captureStarted_ = false;
     if (capture) {
