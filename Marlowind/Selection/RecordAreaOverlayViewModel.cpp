@@ -14,10 +14,24 @@ RecordAreaOverlayViewModel::RecordAreaOverlayViewModel(
         .store(cancellable);
 }
 
+bool RecordAreaOverlayViewModel::isAreaScreen() const {
+    return screen == recordAreaViewModel_->currentScreen;
+}
+
 void RecordAreaOverlayViewModel::updateArea(const fnd::Rect& area) {
-    if (screen == recordAreaViewModel_->currentScreen) {
+    const fnd::Rect local = area.offsetBy(-screen.frame.minX(), -screen.frame.minY());
+    if (isAreaScreen()) {
         percentOnScreen = 1.0;
-        currentFrame.send(area.offsetBy(-screen.frame.minX(), -screen.frame.minY()));
+        currentFrame.send(local);
+        return;
+    }
+    const fnd::Rect visible =
+        fnd::Rect{0, 0, screen.frame.width(), screen.frame.height()}.intersection(local);
+    const double visibleArea = visible.isNull() ? 0.0 : visible.width() * visible.height();
+    const double wholeArea = local.width() * local.height();
+    if (recordAreaViewModel_->isDragging && visibleArea > 0 && wholeArea > 0) {
+        percentOnScreen = visibleArea / wholeArea;
+        currentFrame.send(visible);
     } else {
         currentFrame.send(fnd::Rect::zero());
     }

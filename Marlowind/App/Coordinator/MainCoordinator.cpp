@@ -432,7 +432,7 @@ void MainCoordinator::showFrameInfoOverlay(const RecordTarget& target,
     if (onStart) {
         startRecordingClosure_ = std::move(onStart);
     }
-    recordFrameInfoViewOverlayModel()->info.send(target);
+    recordFrameInfoViewOverlayModel()->update(target);
     if (auto shown = displayWindow(Window::overlay)) {
         shown->setFrame(target->frame, true);
         shown->setNeedsDisplay();

@@ -103,7 +103,8 @@ MainCoordinator::recordFrameInfoViewOverlayModel() {
                 if (auto self = weak.lock(); self && self->startRecordingClosure_) {
                     self->startRecordingClosure_(target);
                 }
-            });
+            },
+            weak_from_this(), environment_.mainLoop);
     }
     return recordFrameInfoViewOverlayModel_;
 }
@@ -218,6 +219,18 @@ void MainCoordinator::createAreaFrameWindow() {
             model->currentScreen = screen;
         }
     };
+    std::weak_ptr<MainCoordinator> weak = weak_from_this();
+    area->setAreaClosure = [weak](const fnd::Rect& placed) {
+        auto self = weak.lock();
+        if (auto frameWindow = self ? self->window(Window::areaFrame) : nullptr) {
+            const double margin = RecordAreaViewModel::kFrameMargin;
+            frameWindow->setFrame(placed.insetBy(-margin, -margin), true);
+        }
+    };
+    area->screensClosure = [weak] {
+        auto self = weak.lock();
+        return self ? self->environment_.windowSystem.screens() : std::vector<Screen>{};
+    };
     makeWindow(ViewNames::areaFrame, area, std::move(style));
 }
 
@@ -250,6 +263,9 @@ void MainCoordinator::createAreaInfoWindow() {
     };
     auto aspectRatio = [weak](const std::optional<fnd::Size>& ratio) {
         auto self = weak.lock();
+        if (self) {
+            self->recordAreaViewModel()->aspectRatioLock = ratio;
+        }
         const auto frameWindow = self ? self->window(Window::areaFrame) : nullptr;
         if (!frameWindow) {
             return;
@@ -268,9 +284,9 @@ void MainCoordinator::createAreaInfoWindow() {
             self->closeAreaSelection();
         }
     };
-    recordAreaFrameInfoViewModel_ = std::make_shared<RecordAreaFrameInfoViewModel>(
-        weak_from_this(), settings_, recordAreaViewModel(), std::move(infoFrame),
-        std::move(areaFrame), std::move(aspectRatio), std::move(start));
+    recordAreaFrameInfoViewModel_ = RecordAreaFrameInfoViewModel::make(
+        weak_from_this(), settings_, recordAreaViewModel(), environment_.mainLoop,
+        std::move(infoFrame), std::move(areaFrame), std::move(aspectRatio), std::move(start));
     makeWindow(ViewNames::areaInfo, recordAreaFrameInfoViewModel_,
                WindowStyle::forWindow(Window::areaInfo));
 }

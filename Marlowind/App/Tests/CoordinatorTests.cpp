@@ -435,7 +435,7 @@ TEST_F(CoordinatorTest, FrameInfoOverlayLiesOverTheTargetAndStartsThroughTheGive
     EXPECT_TRUE(isVisible(Window::overlay));
     EXPECT_EQ(coordinator->window(Window::overlay)->frame(), target->frame);
     EXPECT_TRUE(coordinator->window(Window::overlay)->contentView()->needsDisplay());
-    coordinator->recordFrameInfoViewOverlayModel()->startRecording();
+    coordinator->recordFrameInfoViewOverlayModel()->record();
     EXPECT_EQ(started, target);
     coordinator->showFrameInfoOverlay(nullptr, nullptr);
     EXPECT_FALSE(isVisible(Window::overlay));
@@ -506,11 +506,11 @@ TEST_F(CoordinatorTest, AreaInfoPanelClosuresMoveTheirPanels) {
     coordinator->selectRecordMode(2);
     loop.runUntilIdle();
     const auto& info = coordinator->recordAreaFrameInfoViewModel();
-    info->monitorFrameUpdateClosure({600, 500, 246, 236});
+    // A new area moves the frame panel, and the info panel's closure places it above.
     info->monitorRecordAreaFrameUpdateClosure({100, 100, 400, 300});
     loop.runUntilIdle();
     EXPECT_TRUE(isVisible(Window::areaInfo));
-    EXPECT_EQ(coordinator->window(Window::areaInfo)->frame(), (fnd::Rect{600, 500, 246, 236}));
+    EXPECT_EQ(coordinator->window(Window::areaInfo)->frame(), (fnd::Rect{177, 400, 246, 236}));
     EXPECT_EQ(coordinator->window(Window::areaFrame)->frame(), (fnd::Rect{96, 96, 408, 308}));
 
     info->monitorAspectRatioClosure(fnd::Size{16, 9});

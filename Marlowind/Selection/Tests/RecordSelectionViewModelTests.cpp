@@ -41,7 +41,7 @@ TEST_F(SelectionTest, HoveringAWindowShowsItAndConfirmingHandsItToTheCoordinator
     ASSERT_TRUE(selection().focusedWindow);
     EXPECT_EQ(selection().focusedWindow->windowID, 1u);
 
-    coordinator->recordFrameInfoViewOverlayModel()->startRecording();
+    coordinator->recordFrameInfoViewOverlayModel()->record();
     loop.runUntilIdle();
     ASSERT_TRUE(coordinator->recordingFrameInfo());
     EXPECT_EQ(coordinator->recordingFrameInfo()->frame, (fnd::Rect{100, 100, 600, 400}));

@@ -239,7 +239,10 @@ TEST_F(SelectionViewTest, HoveringAWindowHighlightsItAndConfirmingDimsTheRest) {
         return describe(outside) != describe(desktopBefore);
     })) << "outside "
         << describe(outside);
-    EXPECT_EQ(describe(pixelAt(midX, midY)), describe(Pixel{255, 0, 0}));
+    // The highlight closes as the dimming comes: the window's middle shows through the hole.
+    EXPECT_TRUE(waitFor([&] {
+        return describe(pixelAt(midX, midY)) == describe(Pixel{255, 0, 0});
+    })) << describe(pixelAt(midX, midY));
 
     // Cancelling clears the dimming.
     coordinator->cancelRecording();

@@ -111,7 +111,13 @@ bool SimDesktopWindows::setWindowFrame(std::uint32_t windowID, const fnd::Rect& 
     if (!found) {
         return false;
     }
-    found->frame = frame;
+    if (found->keepsItsSize) {
+        // The top edge moves where asked; the size stays.
+        found->frame = fnd::Rect{frame.minX(), frame.maxY() - found->frame.height(),
+                                 found->frame.width(), found->frame.height()};
+    } else {
+        found->frame = frame;
+    }
     return true;
 }
 

@@ -23,6 +23,8 @@ public:
         fnd::Rect frame;
         int layer = 0;
         bool isOnScreen = true;
+        // A window with a fixed size: the window manager moves it but keeps its size.
+        bool keepsItsSize = false;
     };
 
     // Scripting.

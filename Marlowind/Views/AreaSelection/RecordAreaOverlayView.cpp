@@ -1,0 +1,104 @@
+#include "Marlowind/Views/AreaSelection/RecordAreaOverlayView.h"
+
+#include "Marlowind/Views/ViewColors.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include <cmath>
+
+namespace mw {
+
+RecordAreaOverlayView::RecordAreaOverlayView(std::shared_ptr<RecordAreaOverlayViewModel> viewModel)
+    : viewModel_(std::move(viewModel)) {
+    setAccessibleName("Area dimming");
+    setCursor(Qt::CrossCursor);
+    setFocusPolicy(Qt::ClickFocus);
+    frameObserver_ = viewModel_->currentFrame.sink([this](const fnd::Rect&) {
+        updateShape();
+        update();
+    });
+}
+
+QRect RecordAreaOverlayView::holeRect() const {
+    const fnd::Rect hole = viewModel_->currentFrame.value();
+    if (hole.isEmpty() || hole.isNull()) {
+        return {};
+    }
+    // Measured from the display's bottom-left corner, y up; the parts off the display dropped.
+    const QRect inView(static_cast<int>(std::lround(hole.minX())),
+                       static_cast<int>(std::lround(height() - hole.maxY())),
+                       static_cast<int>(std::lround(hole.width())),
+                       static_cast<int>(std::lround(hole.height())));
+    return inView.intersected(rect());
+}
+
+void RecordAreaOverlayView::updateShape() {
+    QWidget* shaped = window();
+    const QRect hole = holeRect();
+    if (hole.isEmpty()) {
+        shaped->clearMask();
+        return;
+    }
+    shaped->setMask(QRegion(rect()) - QRegion(hole));
+}
+
+void RecordAreaOverlayView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateShape();
+}
+
+void RecordAreaOverlayView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QRegion dimmed(rect());
+    dimmed -= QRegion(holeRect());
+    painter.setClipRegion(dimmed);
+    painter.fillRect(rect(), ViewColors::named(viewModel_->color));
+}
+
+fnd::Point RecordAreaOverlayView::globalPoint(QPointF local) const {
+    const fnd::Rect& display = viewModel_->screen.frame;
+    return {display.minX() + local.x(), display.minY() + height() - local.y()};
+}
+
+void RecordAreaOverlayView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    pressGlobal_ = event->globalPosition();
+    viewModel_->recordAreaViewModel()->beginDrawing(globalPoint(event->position()));
+    event->accept();
+}
+
+void RecordAreaOverlayView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressGlobal_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF moved = event->globalPosition() - *pressGlobal_;
+    viewModel_->recordAreaViewModel()->drag(fnd::Point{moved.x(), -moved.y()});
+    event->accept();
+}
+
+void RecordAreaOverlayView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressGlobal_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    pressGlobal_.reset();
+    viewModel_->recordAreaViewModel()->endDrag();
+    event->accept();
+}
+
+void RecordAreaOverlayView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        viewModel_->recordAreaViewModel()->cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace mw
