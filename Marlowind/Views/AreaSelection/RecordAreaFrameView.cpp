@@ -50,6 +50,11 @@ AreaHandle RecordAreaFrameView::handleAt(QPointF local) const {
 }
 
 void RecordAreaFrameView::updateShape() {
+    // Only the hosting window is shaped: a shape given while the view is still a window of its
+    // own would stay on the view and keep the pointer from it.
+    if (isWindow()) {
+        return;
+    }
     QWidget* shaped = window();
     if (shaped->testAttribute(Qt::WA_TranslucentBackground)) {
         shaped->clearMask();

@@ -36,6 +36,11 @@ QRect RecordAreaOverlayView::holeRect() const {
 }
 
 void RecordAreaOverlayView::updateShape() {
+    // Only the hosting window is shaped: a shape given while the view is still a window of its
+    // own would stay on the view and keep the pointer from it.
+    if (isWindow()) {
+        return;
+    }
     QWidget* shaped = window();
     const QRect hole = holeRect();
     if (hole.isEmpty()) {
