@@ -345,7 +345,7 @@ void MainCoordinator::beginRecording() {
             }
         });
     if (auto shown = displayWindow(Window::recording)) {
-        shown->placeAtBottomCentre(recordingScreen_);
+        shown->placeClearOf(target->frame, recordingScreen_);
     }
 }
 

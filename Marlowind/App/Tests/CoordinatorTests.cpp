@@ -315,6 +315,21 @@ TEST_F(CoordinatorTest, HiddenRecordingBarComesBackWithReopen) {
     EXPECT_EQ(visibleWindows(), std::vector<Window>{Window::recording});
 }
 
+// A window reaching down over the bottom centre: the bar sits above it instead.
+TEST_F(CoordinatorTest, TheRecordingBarLeavesTheRecordedWindowUncovered) {
+    setUpWindows();
+    settings->setCountdown(0);
+    auto window = std::make_shared<RecordFrameWindowInfo>();
+    window->frame = {200, 100, 800, 600};
+    window->screen = kPrimary;
+    window->window = AccessibilityWindow{42, 77};
+    coordinator->startRecording(window);
+    loop.runUntilIdle();
+    const auto bar = coordinator->window(Window::recording);
+    ASSERT_TRUE(bar && isVisible(Window::recording));
+    EXPECT_FALSE(bar->frame().intersects(window->frame)) << bar->frame().minY();
+}
+
 TEST(CoordinatorRecording, StartedRecordingHandsTheFocusOn) {
     struct Case {
         std::string name;

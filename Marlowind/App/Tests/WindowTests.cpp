@@ -336,6 +336,34 @@ TEST_F(WindowTest, PlaceAtBottomCentrePutsTheBottomEdgeAt64) {
     EXPECT_EQ(lost->frame().origin, (fnd::Point{-9000, -9000}));
 }
 
+// The recording bar (400 x 80) and the target it should not cover. At the bottom centre of
+// the primary display the bar spans x 520 to 920, y 64 to 144; the visible frame y 70 to 875.
+TEST_F(WindowTest, PlaceClearOfLeavesTheTargetUncoveredWhenThereIsRoom) {
+    struct Case {
+        const char* name;
+        Screen on;
+        fnd::Rect target;
+        fnd::Point expected;
+    };
+    const std::vector<Case> cases = {
+        {"a target away from the bottom centre", kPrimary, {0, 500, 300, 300}, {520, 64}},
+        // No room below (the visible frame starts at 70): above it, centred on it.
+        {"room above only", kPrimary, {600, 100, 600, 400}, {700, 512}},
+        // The right display's visible frame reaches y 0: below it, 120 - 12 - 80.
+        {"room below", kRight, {2000, 120, 800, 600}, {2200, 28}},
+        // Centred on a target reaching past the display: pulled into the visible frame.
+        {"past the display's edge", kPrimary, {800, 100, 1000, 600}, {1040, 712}},
+        {"a whole display", kPrimary, {0, 0, 1440, 900}, {520, 64}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makePanel(WindowStyle::forWindow(Window::recording));
+        window->setFrame({3000, 500, 400, 80}, true);
+        window->placeClearOf(c.target, c.on);
+        EXPECT_EQ(window->frame().origin, c.expected);
+    }
+}
+
 TEST_F(WindowTest, CentreRaisesTheWindowByAThirdOfThePanelsHeight) {
     struct Case {
         const char* name;

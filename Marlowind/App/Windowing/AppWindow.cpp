@@ -1,5 +1,6 @@
 #include "Marlowind/App/Windowing/AppWindow.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace mw {
@@ -8,6 +9,8 @@ namespace {
 // The bottom edge of a window placed at the bottom centre, in global points: above the Dock
 // of the primary display.
 constexpr double kBottomCentreY = 64.0;
+// Between a window placed clear of a target and the target's edge.
+constexpr double kClearanceGap = 12.0;
 
 }  // namespace
 
@@ -140,6 +143,30 @@ void AppWindow::placeAtBottomCentre(const std::optional<Screen>& on) {
     const fnd::Rect visible = target->visibleFrame;
     const double x = visible.minX() + (visible.width() - frame().width()) * 0.5;
     setFrameOrigin(fnd::Point{x, kBottomCentreY});
+}
+
+void AppWindow::placeClearOf(const fnd::Rect& target, const std::optional<Screen>& on) {
+    placeAtBottomCentre(on);
+    const std::optional<Screen> display = on ? on : screen();
+    if (!display || !frame().intersects(target)) {
+        return;
+    }
+    const fnd::Rect visible = display->visibleFrame;
+    const fnd::Size size = frame().size;
+    if (size.width > visible.width()) {
+        return;
+    }
+    const double x =
+        std::clamp(target.midX() - size.width * 0.5, visible.minX(), visible.maxX() - size.width);
+    const double below = target.minY() - kClearanceGap - size.height;
+    if (below >= visible.minY()) {
+        setFrameOrigin(fnd::Point{x, below});
+        return;
+    }
+    const double above = target.maxY() + kClearanceGap;
+    if (above + size.height <= visible.maxY()) {
+        setFrameOrigin(fnd::Point{x, above});
+    }
 }
 
 void AppWindow::keepInsideVisibleFrame() {

@@ -73,6 +73,10 @@ public:
     // Bottom edge at y = 64, centred horizontally in the visible frame of `on` (else the
     // window's own display); nothing without a display.
     void placeAtBottomCentre(const std::optional<Screen>& on);
+    // At the bottom centre unless the window would cover `target` there: then just below the
+    // target, else just above it, centred on it, when the visible frame has the room; at the
+    // bottom centre when it has none (a whole display, say).
+    void placeClearOf(const fnd::Rect& target, const std::optional<Screen>& on);
     // Back to the bottom centre when the window is not wholly inside its display's visible
     // frame; nothing without a display.
     void keepInsideVisibleFrame();
