@@ -74,7 +74,10 @@ RecordingView::RecordingView(std::shared_ptr<RecordingViewModel> viewModel)
             [pauseEffect](const QVariant& value) { pauseEffect->setOpacity(value.toDouble()); });
 
     timeObserver_ = viewModel_->recordingTimePublisher.sink([this](double seconds) {
-        time_->setText(QString::fromStdString(RecordingViewModel::timeText(seconds)));
+        const QString text = QString::fromStdString(RecordingViewModel::timeText(seconds));
+        time_->setText(text);
+        // The accessible name says what the label is; a screen reader reads the time here.
+        time_->setAccessibleDescription(text);
     });
     pausedObserver_ = viewModel_->paused.sink([this](bool paused) { showPaused(paused); });
 }

@@ -1,5 +1,4 @@
-#include "Marlowind/Service/Tests/Support/ReferenceServiceProcess.h"
-#include "Tests/Support/GuiSession.h"
+#include "Marlowind/App/Tray/Tests/TrayGuiTest.h"
 #include "Tests/Support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -14,84 +13,14 @@
 namespace mw {
 namespace {
 
-using testsupport::GuiSession;
 using namespace std::chrono_literals;
 
-constexpr const char* kApp = "Marlowind";
-
-class TrayApplicationGuiTest : public ::testing::Test {
+class TrayApplicationGuiTest : public test::TrayGuiTest {
 protected:
     testsupport::ChildProcess& launch() {
         return session.start({MARLOWIND_EXECUTABLE}, environment());
     }
-    // A service address nobody answers (no sign-in happens here) and the file keychain.
-    static std::map<std::string, std::string> environment() {
-        return {{"MW_API_HOST", "127.0.0.1:9"},
-                {"MW_WEB_HOST", "127.0.0.1:9"},
-                {"MW_KEYCHAIN", "file"}};
-    }
-
-    // Clicks the tray icon and returns the names of the menu's items that show, in order.
-    std::vector<std::string> openTrayMenu() {
-        std::vector<unsigned long> icons;
-        EXPECT_TRUE(testsupport::waitFor([&] {
-            icons = session.trayIcons();
-            return !icons.empty();
-        })) << "no icon in the tray";
-        if (icons.empty()) {
-            return {};
-        }
-        std::vector<std::string> names;
-        bool clicked = false;
-        // A click that lands while the icon is still being embedded does nothing, as for a
-        // person: click again. Every icon in the tray is tried, ours being one of them.
-        for (int attempt = 0; attempt < 3 && names.empty(); ++attempt) {
-            for (const unsigned long icon : icons) {
-                if (!names.empty()) {
-                    break;
-                }
-                if (clicked) {
-                    // A menu that opened without being seen would take the next click to close.
-                    session.run({"xdotool", "key", "Escape"});
-                }
-                clicked = true;
-                const auto frame = session.windowFrame(icon);
-                if (!frame) {
-                    continue;
-                }
-                session.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
-                testsupport::waitFor(
-                    [&] {
-                        names.clear();
-                        for (const auto& item : session.all(kApp, "menu item")) {
-                            if (item.showing) {
-                                names.push_back(item.name);
-                            }
-                        }
-                        return !names.empty();
-                    },
-                    5.0);
-            }
-            icons = session.trayIcons();
-        }
-        EXPECT_FALSE(names.empty()) << icons.size() << " icons in the tray, none opened our menu";
-        return names;
-    }
-
-    // Turns the accessibility bus on and continues past the permission window.
-    void grantAccessibility() {
-        const auto grant = session.find(kApp, "push button", "Turn On Accessibility");
-        ASSERT_TRUE(grant) << session.describe(kApp);
-        ASSERT_TRUE(grant->enabled) << "accessibility starts missing";
-        session.click(*grant);
-        ASSERT_TRUE(testsupport::waitFor([&] {
-            const auto start = session.find(kApp, "push button", "Start Recording", 0.2);
-            return start && start->enabled;
-        })) << session.describe(kApp);
-        session.click(*session.find(kApp, "push button", "Start Recording"));
-    }
-
-    GuiSession session;
+    static std::map<std::string, std::string> environment() { return offlineEnvironment(); }
 };
 
 TEST_F(TrayApplicationGuiTest, PermissionWindowShowsAccessibilityMissingAndGrantTurnsItOn) {
@@ -165,10 +94,7 @@ TEST_F(TrayApplicationGuiTest, ASecondLaunchHandsItsRequestToTheFirstAndExits) {
 
 TEST_F(TrayApplicationGuiTest, SignInCallbackSignsInShowsTheUserAndLogOutReturnsToSignIn) {
     test::ReferenceServiceProcess service(session.home() / "service");
-    const std::map<std::string, std::string> env = {{"MW_API_HOST", service.host()},
-                                                    {"MW_WEB_HOST", service.host()},
-                                                    {"MW_CA_FILE", service.caFile().string()},
-                                                    {"MW_KEYCHAIN", "file"}};
+    const auto env = environmentFor(service);
     auto& app = session.start({MARLOWIND_EXECUTABLE}, env);
     ASSERT_TRUE(session.waitForWindow("Marlowind needs two permissions"));
     grantAccessibility();
