@@ -236,6 +236,7 @@ private:
     std::optional<AppRun> recordWithTheApplication() {
         const auto known = folders();
         if (!openTrayEntry("Record a Window")) {
+            std::cerr << "no 'Record a Window' in the tray menu\n";
             return std::nullopt;
         }
         const int x = frame_.x + frame_.width / 2;
@@ -246,25 +247,29 @@ private:
                 record = session_.find(kApp, "push button", "Start recording", 0.5);
                 return record.has_value();
             })) {
+            std::cerr << "no highlight over the window\n";
             return std::nullopt;
         }
         session_.click(*record);
         const auto start = session_.find(kApp, "push button", "Start", 10.0);
         if (!start) {
+            std::cerr << "no countdown\n";
             return std::nullopt;
         }
         const auto startClicked = Clock::now();
         session_.click(*start);
         if (!session_.find(kApp, "push button", "Finish", 10.0)) {
+            std::cerr << "no recording bar\n";
             return std::nullopt;
         }
         // The first frame has come once the time moves; from then on the CPU is counted.
         if (!testsupport::waitFor(
                 [&] {
                     const auto time = session_.find(kApp, "label", "Recording time", 0.5);
-                    return time && time->text != "00:00";
+                    return time && !time->description.empty() && time->description != "00:00";
                 },
                 10.0)) {
+            std::cerr << "the recording time did not move\n";
             return std::nullopt;
         }
         pointAt(x, y);
