@@ -76,6 +76,8 @@ void RecordAreaFrameView::resizeEvent(QResizeEvent* event) {
 void RecordAreaFrameView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateShape();
+    // The keys typed into the frame's window are the frame's (arrows, Escape).
+    setFocus(Qt::OtherFocusReason);
 }
 
 void RecordAreaFrameView::paintEvent(QPaintEvent*) {

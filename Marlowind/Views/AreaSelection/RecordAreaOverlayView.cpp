@@ -75,6 +75,8 @@ void RecordAreaOverlayView::mousePressEvent(QMouseEvent* event) {
     }
     pressGlobal_ = event->globalPosition();
     viewModel_->recordAreaViewModel()->beginDrawing(globalPoint(event->position()));
+    // A window manager raises the window clicked; the dimming stays under the area's panels.
+    window()->lower();
     event->accept();
 }
 
@@ -95,6 +97,7 @@ void RecordAreaOverlayView::mouseReleaseEvent(QMouseEvent* event) {
     }
     pressGlobal_.reset();
     viewModel_->recordAreaViewModel()->endDrag();
+    window()->lower();
     event->accept();
 }
 

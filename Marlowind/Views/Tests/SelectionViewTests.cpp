@@ -146,6 +146,31 @@ protected:
         return {bgra[2], bgra[1], bgra[0]};
     }
     bool waitFor(const std::function<bool()>& condition) { return desktop.waitFor(condition); }
+    // The window's size with the window manager's frame, as the X server answers:
+    // the client's geometry and the frame extents the window manager set.
+    std::pair<int, int> frameSizeOnServer(std::uint32_t client) {
+        rrc::XcbConnection connection(desktop.displayName());
+        xcb_connection_t* c = connection.get();
+        const rrc::XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, client), nullptr));
+        const rrc::XcbReply<xcb_get_property_reply_t> extents(xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, client, connection.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL,
+                             0, 4),
+            nullptr));
+        if (!geometry) {
+            return {-1, -1};
+        }
+        int width = geometry->width;
+        int height = geometry->height;
+        if (extents && xcb_get_property_value_length(extents.get()) == 16) {
+            const auto* v =
+                static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
+            width += static_cast<int>(v[0] + v[1]);
+            height += static_cast<int>(v[2] + v[3]);
+        }
+        return {width, height};
+    }
 
     testing::QtTestDesktop& desktop;
     Application application{desktop.windowSystem()};
@@ -263,6 +288,77 @@ TEST_F(SelectionViewTest, EscapeEndsTheModeAndClosesTheHighlight) {
                !platform(Window::overlay).isVisible();
     }));
     EXPECT_TRUE(platform(Window::recordSelection).isVisible());
+}
+
+std::string describe(const fnd::Rect& r) {
+    std::ostringstream text;
+    text << r.minX() << "," << r.minY() << " " << r.width() << "x" << r.height();
+    return text.str();
+}
+
+TEST_F(SelectionViewTest, APresetResizesARealWindowAndAFixedOneSaysItKeepsItsSize) {
+    TestClient client(desktop.displayName(), {"40,40,300,200,00ffff,class=Sizer",
+                                              "700,300,200,150,ff00ff,class=Fixed,fixed"});
+    ASSERT_TRUE(waitFor([&] { return platform(Window::recordSelection).isVisible(); }));
+    clickOn(*named<QAbstractButton>(toolbar(), "Record window"));
+    ASSERT_TRUE(waitFor(
+        [&] { return coordinator->recordSelectionViewModel()->isWindowButtonPressed.value(); }));
+    auto hover = [&](std::uint32_t id) {
+        std::optional<fnd::Rect> frame;
+        EXPECT_TRUE(waitFor([&] {
+            frame = desktopWindows->windowFrame(id);
+            return frame.has_value();
+        }));
+        pointAt(rootX(frame->minX()) + 30, rootY(frame->maxY()) + 40);
+        EXPECT_TRUE(waitFor([&] {
+            auto target = coordinator->recordFrameInfoViewOverlayModel()->info.value();
+            return platform(Window::overlay).isVisible() && target && target->window &&
+                   target->window->windowID == id;
+        }));
+    };
+    auto& overlay =
+        *dynamic_cast<RecordFrameInfoOverlayView*>(platform(Window::overlay).contentWidget());
+    auto choose = [&](const QString& group, const QString& size) {
+        // The menu as the resize button fills it; its rows are triggered through Qt.
+        emit overlay.resizeMenu()->aboutToShow();
+        for (QAction* action : overlay.resizeMenu()->actions()) {
+            if (action->menu() && action->text() == group) {
+                for (QAction* row : action->menu()->actions()) {
+                    if (row->text() == size) {
+                        ASSERT_TRUE(row->isEnabled()) << size.toStdString();
+                        row->trigger();
+                        return;
+                    }
+                }
+            }
+        }
+        FAIL() << "no row " << size.toStdString();
+    };
+
+    hover(client.ids[0]);
+    EXPECT_TRUE(named<QAbstractButton>(overlay, "Resize")->isVisible());
+    // A preset that does not fit the 640 × 720 display is offered but disabled.
+    emit overlay.resizeMenu()->aboutToShow();
+    EXPECT_FALSE(overlay.resizeMenu()->actions()[0]->isEnabled());  // 1280 × 720
+    choose("4:3", "640 × 480");
+    // The X server's frame of the window (the window manager's decoration
+    // included).
+    EXPECT_TRUE(waitFor([&] {
+        return frameSizeOnServer(client.ids[0]) == std::pair<int, int>{640, 480};
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        return platform(Window::overlay).frame().size == fnd::Size{640, 480} &&
+               named<QLabel>(overlay, "Target size")->text() == "640 × 480";
+    })) << describe(platform(Window::overlay).frame());
+
+    hover(client.ids[1]);
+    const auto fixedBefore = desktopWindows->windowFrame(client.ids[1]);
+    choose("4:3", "640 × 480");
+    QLabel* status = named<QLabel>(overlay, "Resize status");
+    EXPECT_TRUE(
+        waitFor([&] { return status->isVisible() && status->text().contains("640 × 480"); }));
+    EXPECT_EQ(desktopWindows->windowFrame(client.ids[1])->size, fixedBefore->size);
+    EXPECT_EQ(platform(Window::overlay).frame().size, fixedBefore->size);
 }
 
 TEST_F(SelectionViewTest, MenusListDisplaysWindowsAndMicrophonesWithTheLevel) {

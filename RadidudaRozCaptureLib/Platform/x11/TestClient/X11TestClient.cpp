@@ -1,7 +1,10 @@
 // rrc_x11_test_client: maps windows of given colours on $DISPLAY, still or animated, for the
 // capture tests and the capture benchmark.
 //
-//   rrc_x11_test_client [--window X,Y,W,H,RRGGBB[,moving][,override][,class=NAME][,title=TEXT]]...
+//   rrc_x11_test_client [--window X,Y,W,H,RRGGBB[,moving][,override][,fixed][,class=NAME]
+//                                 [,title=TEXT]]...
+//
+// A "fixed" window tells the window manager it has one size only (minimum = maximum).
 //
 // Once every window is mapped and painted it prints one line per window, "0x<id>", then
 // "ready", and keeps running until it is killed or told to quit. Commands on
@@ -34,6 +37,7 @@ struct WindowSpec {
     std::uint32_t colour = 0x808080;
     bool moving = false;
     bool overrideRedirect = false;
+    bool fixedSize = false;
     std::string windowClass = "RrcTestClient";
     std::string title = "rrc test window";
 };
@@ -65,6 +69,8 @@ WindowSpec parseSpec(const std::string& text) {
             spec.moving = true;
         } else if (parts[i] == "override") {
             spec.overrideRedirect = true;
+        } else if (parts[i] == "fixed") {
+            spec.fixedSize = true;
         } else if (parts[i].rfind("class=", 0) == 0) {
             spec.windowClass = parts[i].substr(6);
         } else if (parts[i].rfind("title=", 0) == 0) {
@@ -103,6 +109,11 @@ void setProperties(xcb_connection_t* c, const Window& window) {
     hints[2] = static_cast<std::uint32_t>(window.spec.y);
     hints[3] = static_cast<std::uint32_t>(window.spec.width);
     hints[4] = static_cast<std::uint32_t>(window.spec.height);
+    if (window.spec.fixedSize) {
+        hints[0] |= 16U | 32U;  // PMinSize | PMaxSize
+        hints[5] = hints[7] = hints[3];
+        hints[6] = hints[8] = hints[4];
+    }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window.id, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
 }
