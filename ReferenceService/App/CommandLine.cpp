@@ -121,8 +121,8 @@ void addUserCommands(CLI::App& app, std::string& dataDirectory, int& result) {
             throw CLI::ValidationError("--password", "a password is required");
         }
         ServiceStore store(databaseOf(dataDirectory));
-        UserRecord created = store.createUser(
-            {add->email, PasswordHasher::hash(add->password), add->firstName, add->lastName});
+        UserRecord created = store.createUser({add->email, PasswordHasher::hash(add->password),
+                                               add->firstName, add->lastName, std::nullopt});
         std::string workspaceName = add->workspace.value_or(add->firstName + "'s workspace");
         std::cout << "user " << created.uid << " " << created.email << "\n";
         if (!workspaceName.empty()) {

@@ -163,6 +163,13 @@ TEST(ServiceProcessTests, TheBinaryServesTheDemoUserAndStopsOnSigterm) {
                                      {CurlClient::cookieHeader(session)});
             ASSERT_EQ(me.status, 200);
             EXPECT_EQ(json::parse(me.body)["email"], "demo@marlowind.local");
+            // The demo user has a picture, on this service and served without a session.
+            const std::string picture = json::parse(me.body).value("image", "");
+            EXPECT_EQ(picture, running.baseUrl + "/pictures/demo-user.png");
+            HttpAnswer image = curl.get(picture);
+            EXPECT_EQ(image.status, 200);
+            EXPECT_EQ(image.header("content-type"), "image/png");
+            EXPECT_EQ(image.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
             HttpAnswer workspaces = curl.get(running.baseUrl + "/api/workspace/recorder",
                                              {CurlClient::cookieHeader(session)});
             EXPECT_EQ(json::parse(workspaces.body).at(0).at("name"), "Demo workspace");

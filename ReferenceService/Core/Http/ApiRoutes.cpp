@@ -12,6 +12,7 @@
 #include "ReferenceService/Core/Http/ServiceContext.h"
 #include "ReferenceService/Core/Security/Sha256.h"
 #include "ReferenceService/Core/Security/TokenGenerator.h"
+#include "ReferenceService/Core/Storage/DemoPicture.h"
 #include "ReferenceService/Core/Upload/UniqueFd.h"
 #include "ReferenceService/Core/Upload/UploadInfoValidator.h"
 
@@ -21,12 +22,17 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-nlohmann::ordered_json userJson(ServiceContext& context, const UserRecord& user) {
+// A picture kept as a path on this service is answered as an absolute address on the host the
+// client asked.
+nlohmann::ordered_json userJson(ServiceContext& context, const Request& request,
+                                const UserRecord& user) {
     std::vector<WorkspaceRecord> workspaces = context.store.workspacesOf(user);
     nlohmann::ordered_json json;
     json["email"] = user.email;
     if (user.image) {
-        json["image"] = *user.image;
+        json["image"] = HttpSupport::isLocalPath(*user.image)
+                            ? HttpSupport::origin(request, context) + *user.image
+                            : *user.image;
     }
     json["currentWorkspaceRole"] = workspaces.empty() ? "" : workspaces.front().role;
     json["currentWorkspaceUid"] = workspaces.empty() ? "" : workspaces.front().uid;
@@ -47,7 +53,7 @@ void me(ServiceContext& context, const Request& request, Response& response) {
     if (!user) {
         return unauthorised(response);
     }
-    HttpSupport::sendJson(response, 200, userJson(context, *user));
+    HttpSupport::sendJson(response, 200, userJson(context, request, *user));
 }
 
 void logout(ServiceContext& context, const Request& request, Response& response) {
@@ -289,6 +295,11 @@ void ApiRoutes::install(httplib::Server& server, ServiceContext& context) {
         FaultResponder::wrap(context, FaultEndpoint::createRecording, bind(createRecording)));
     server.Get(R"(/api/workspace/([^/]{1,128})/recordings/([^/]{1,128}))", bind(recordingDetails));
     server.Get(R"(/files/([^/]{1,128})/([^/]{1,128})/([^/]+))", bind(recordingFile));
+    // Pictures are public, as on a picture host: no session needed.
+    server.Get(std::string(kDemoPicturePath), [](const Request&, Response& response) {
+        response.set_header("Cache-Control", "public, max-age=86400");
+        response.set_content(std::string(demoPicturePng()), "image/png");
+    });
 }
 
 }  // namespace mws

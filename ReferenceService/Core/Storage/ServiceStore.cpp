@@ -127,13 +127,14 @@ UserRecord ServiceStore::createUser(const NewUser& user) {
     try {
         database_
             .prepare(
-                "INSERT INTO users (uid, email, password_hash, first_name, last_name) "
-                "VALUES (?, ?, ?, ?, ?)")
+                "INSERT INTO users (uid, email, password_hash, first_name, last_name, image) "
+                "VALUES (?, ?, ?, ?, ?, ?)")
             .bind(1, std::string_view(TokenGenerator::uid()))
             .bind(2, std::string_view(user.email))
             .bind(3, std::string_view(user.passwordHash))
             .bind(4, std::string_view(user.firstName))
             .bind(5, std::string_view(user.lastName))
+            .bind(6, user.image)
             .run();
     } catch (const SqliteError& error) {
         if (error.isConstraint()) {

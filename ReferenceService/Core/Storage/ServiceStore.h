@@ -18,6 +18,8 @@ struct NewUser {
     std::string passwordHash;
     std::string firstName;
     std::string lastName;
+    // The picture's address: absolute, or a path on this service.
+    std::optional<std::string> image;
 };
 
 // One file of a recording to create, with the hash of its upload token.

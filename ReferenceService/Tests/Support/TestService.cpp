@@ -43,8 +43,8 @@ std::string TestService::url(const std::string& path) const {
 
 TestUser TestService::addUser(const std::string& email, const std::string& password) {
     ServiceStore& store = service_->context().store;
-    UserRecord user =
-        store.createUser({email, PasswordHasher::hash(password, 1000), "Test", "User"});
+    UserRecord user = store.createUser(
+        {email, PasswordHasher::hash(password, 1000), "Test", "User", std::nullopt});
     WorkspaceRecord workspace = store.createWorkspace(user.id, email + " workspace");
     return TestUser{email, password, *store.findUserById(user.id), workspace};
 }
