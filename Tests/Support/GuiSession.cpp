@@ -1,15 +1,16 @@
 #include "Tests/Support/GuiSession.h"
 
+#include "Tests/Support/AccessibilityBus.h"
 #include "Tests/Support/Waiting.h"
 
 #include <atspi/atspi.h>
-#include <gio/gio.h>
 #include <png.h>
 #include <xcb/xcb.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,35 +22,6 @@
 namespace testsupport {
 
 namespace {
-
-constexpr const char* kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
-
-// Whether `name` has an owner on the bus at `address` (asked without activating anything).
-bool busNameOwned(const std::string& address, const char* name) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (bus == nullptr) {
-        g_clear_error(&error);
-        return false;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-        1000, nullptr, &error);
-    gboolean owned = FALSE;
-    if (reply != nullptr) {
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-    }
-    g_clear_error(&error);
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
-    return owned != FALSE;
-}
 
 std::string takeString(gchar* text) {
     std::string result = text != nullptr ? text : "";
@@ -86,7 +58,8 @@ bool walk(AtspiAccessible* node, int depth,
     return false;
 }
 
-GuiSession::Element elementOf(AtspiAccessible* node) {
+// `scale`: the application's device-independent pixels per root-window pixel.
+GuiSession::Element elementOf(AtspiAccessible* node, double scale) {
     GuiSession::Element element;
     element.role = takeString(atspi_accessible_get_role_name(node, nullptr));
     element.name = takeString(atspi_accessible_get_name(node, nullptr));
@@ -103,10 +76,10 @@ GuiSession::Element elementOf(AtspiAccessible* node) {
     if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
         if (AtspiRect* rect =
                 atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
-            element.x = rect->x;
-            element.y = rect->y;
-            element.width = rect->width;
-            element.height = rect->height;
+            element.x = static_cast<int>(std::lround(rect->x * scale));
+            element.y = static_cast<int>(std::lround(rect->y * scale));
+            element.width = static_cast<int>(std::lround(rect->width * scale));
+            element.height = static_cast<int>(std::lround(rect->height * scale));
             g_free(rect);
         }
         g_object_unref(component);
@@ -139,6 +112,26 @@ void listenForPopups() {
     atspi_event_listener_register(listener, "object:state-changed:showing", nullptr);
 }
 
+// Calls `visit` with each accessible application named `application` until it returns true.
+void forEachApplication(const std::string& application,
+                        const std::function<bool(AtspiAccessible*)>& visit) {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint i = 0; i < count; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (app == nullptr) {
+            continue;
+        }
+        const bool matches = takeString(atspi_accessible_get_name(app, nullptr)) == application;
+        const bool done = matches && visit(app);
+        g_object_unref(app);
+        if (done) {
+            break;
+        }
+    }
+    g_object_unref(desktop);
+}
+
 // Runs `visit` over the elements of the application named `application`, then over its shown
 // popup menus.
 void forEachElement(const std::string& application,
@@ -155,44 +148,24 @@ void forEachElement(const std::string& application,
             return;
         }
     }
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
-    for (gint i = 0; i < count; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (app == nullptr) {
-            continue;
-        }
-        const bool matches = takeString(atspi_accessible_get_name(app, nullptr)) == application;
-        const bool done = matches && walk(app, 0, visit);
-        g_object_unref(app);
-        if (done) {
-            break;
-        }
-    }
-    g_object_unref(desktop);
+    forEachApplication(application, [&](AtspiAccessible* app) { return walk(app, 0, visit); });
 }
 
-// Writes the 32-bit blue-green-red-unused pixels as an RGB PNG through `png`. libpng reports
-// failures by longjmp back here, so this frame keeps nothing that changes after the setjmp
-// (`row` is the caller's, sized for one row).
-bool writeRgbRows(png_structp png, png_infop info, std::FILE* out, const std::uint8_t* pixels,
-                  int width, int height, std::vector<png_byte>& row) {
+// Writes the picture as an RGB PNG through `png`. libpng reports failures by longjmp back
+// here, so this frame keeps nothing that changes after the setjmp.
+bool writeRgbRows(png_structp png, png_infop info, std::FILE* out,
+                  const GuiSession::Picture& picture) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        const auto* source = pixels + static_cast<std::size_t>(y) * width * 4;
-        for (int column = 0; column < width; ++column) {
-            row[column * 3 + 0] = source[column * 4 + 2];
-            row[column * 3 + 1] = source[column * 4 + 1];
-            row[column * 3 + 2] = source[column * 4 + 0];
-        }
-        png_write_row(png, row.data());
+    for (int y = 0; y < picture.height; ++y) {
+        png_write_row(png, const_cast<png_bytep>(picture.rgb.data() +
+                                                 static_cast<std::size_t>(y) * picture.width * 3));
     }
     png_write_end(png, nullptr);
     return true;
@@ -216,7 +189,8 @@ struct XcbConnection {
 }  // namespace
 
 GuiSession::GuiSession(Options options)
-    : display_(VirtualDisplay::Options{options.widthPixels, options.heightPixels, 24, true}) {
+    : scaleFactor_(options.scaleFactor),
+      display_(VirtualDisplay::Options{options.widthPixels, options.heightPixels, 24, true}) {
     char rootTemplate[] = "/tmp/marlowind-gui-XXXXXX";
     if (::mkdtemp(rootTemplate) == nullptr) {
         throw std::runtime_error("no temporary directory for the GUI session");
@@ -239,15 +213,7 @@ GuiSession::GuiSession(Options options)
         std::map<std::string, std::string>{{"DISPLAY", display_.name()},
                                            {"GSETTINGS_BACKEND", "memory"},
                                            {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}});
-    ChildProcess::Options launcher;
-    launcher.arguments = {kBusLauncher, "--launch-immediately"};
-    launcher.environment = environment();
-    launcher.captureStdout = false;
-    launcher.captureStderr = false;
-    busLauncher_ = std::make_unique<ChildProcess>(launcher);
-    if (!waitFor([&] { return busNameOwned(bus_->address(), "org.a11y.Bus"); })) {
-        throw std::runtime_error("the AT-SPI bus launcher did not come up");
-    }
+    accessibilityBus_ = std::make_unique<AccessibilityBus>(bus_->address(), environment());
     // This process reads the accessibility tree of this session.
     ::setenv("DISPLAY", display_.name().c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
@@ -275,7 +241,7 @@ GuiSession::GuiSession(Options options)
 GuiSession::~GuiSession() {
     processes_.clear();
     tray_.reset();
-    busLauncher_.reset();
+    accessibilityBus_.reset();
     bus_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
@@ -300,6 +266,11 @@ std::map<std::string, std::string> GuiSession::environment() const {
         // No update host either: the toolbar's silent check stays on this machine.
         {"MW_UPDATE_HOST", "127.0.0.1:9"},
     };
+    if (scaleFactor_ != 1.0) {
+        std::ostringstream scale;
+        scale << scaleFactor_;
+        variables["QT_SCALE_FACTOR"] = scale.str();
+    }
     if (bus_) {
         variables["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
     }
@@ -353,7 +324,7 @@ std::optional<GuiSession::Element> GuiSession::find(const std::string& applicati
                      takeString(atspi_accessible_get_role_name(node, nullptr)) != role)) {
                     return false;
                 }
-                Element element = elementOf(node);
+                Element element = elementOf(node, scaleFactor_);
                 if (!element.showing) {
                     return false;
                 }
@@ -371,17 +342,33 @@ std::vector<GuiSession::Element> GuiSession::all(const std::string& application,
     std::vector<Element> elements;
     forEachElement(application, [&](AtspiAccessible* node, int) {
         if (takeString(atspi_accessible_get_role_name(node, nullptr)) == role) {
-            elements.push_back(elementOf(node));
+            elements.push_back(elementOf(node, scaleFactor_));
         }
         return false;
     });
     return elements;
 }
 
+std::vector<GuiSession::Element> GuiSession::windows(const std::string& application) {
+    std::vector<Element> found;
+    pumpGlib();
+    forEachApplication(application, [&](AtspiAccessible* app) {
+        const gint count = atspi_accessible_get_child_count(app, nullptr);
+        for (gint i = 0; i < count && i < 200; ++i) {
+            if (AtspiAccessible* window = atspi_accessible_get_child_at_index(app, i, nullptr)) {
+                found.push_back(elementOf(window, scaleFactor_));
+                g_object_unref(window);
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
 std::string GuiSession::describe(const std::string& application) {
     std::ostringstream text;
     forEachElement(application, [&](AtspiAccessible* node, int depth) {
-        const Element element = elementOf(node);
+        const Element element = elementOf(node, scaleFactor_);
         text << std::string(static_cast<std::size_t>(depth) * 2, ' ') << element.role << " '"
              << element.name << "'" << (element.showing ? "" : " (hidden)")
              << (element.enabled ? "" : " (disabled)") << "\n";
@@ -495,44 +482,69 @@ bool GuiSession::saveWindowPng(unsigned long window, const std::filesystem::path
     return frame && saveRegionPng(*frame, file);
 }
 
-bool GuiSession::saveRegionPng(const Element& region, const std::filesystem::path& file) {
+int GuiSession::Picture::countNear(unsigned char red, unsigned char green, unsigned char blue,
+                                   int tolerance) const {
+    int count = 0;
+    for (std::size_t at = 0; at + 2 < rgb.size(); at += 3) {
+        count += std::abs(rgb[at] - red) <= tolerance &&
+                 std::abs(rgb[at + 1] - green) <= tolerance &&
+                 std::abs(rgb[at + 2] - blue) <= tolerance;
+    }
+    return count;
+}
+
+std::optional<GuiSession::Picture> GuiSession::capture(const Element& region) {
     XcbConnection x(display_.name());
     // Only what lies on the screen: the server refuses a picture that reaches past its edge
     // (a tray menu at the screen's corner, with its border added).
-    Element onScreen = region;
-    onScreen.x = std::max(region.x, 0);
-    onScreen.y = std::max(region.y, 0);
-    onScreen.width =
-        std::min(region.x + region.width, int{x.screen().width_in_pixels}) - onScreen.x;
-    onScreen.height =
-        std::min(region.y + region.height, int{x.screen().height_in_pixels}) - onScreen.y;
-    const Element* frame = &onScreen;
-    if (frame->width <= 0 || frame->height <= 0) {
-        return false;
+    Element frame = region;
+    frame.x = std::max(region.x, 0);
+    frame.y = std::max(region.y, 0);
+    frame.width = std::min(region.x + region.width, int{x.screen().width_in_pixels}) - frame.x;
+    frame.height = std::min(region.y + region.height, int{x.screen().height_in_pixels}) - frame.y;
+    if (frame.width <= 0 || frame.height <= 0) {
+        return std::nullopt;
     }
     // What the screen shows there: read from the root, so overlapping windows are as seen.
     std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
         xcb_get_image_reply(
             x.connection,
             xcb_get_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(),
-                          static_cast<int16_t>(frame->x), static_cast<int16_t>(frame->y),
-                          static_cast<uint16_t>(frame->width), static_cast<uint16_t>(frame->height),
+                          static_cast<int16_t>(frame.x), static_cast<int16_t>(frame.y),
+                          static_cast<uint16_t>(frame.width), static_cast<uint16_t>(frame.height),
                           ~0u),
             nullptr),
         &std::free);
     if (!image || image->depth != 24) {
-        return false;
+        return std::nullopt;
     }
     const auto* pixels = xcb_get_image_data(image.get());
+    Picture picture;
+    picture.width = frame.width;
+    picture.height = frame.height;
+    picture.rgb.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(frame.width) * frame.height; ++at) {
+        // 32 bits per pixel, blue-green-red-unused in memory.
+        picture.rgb[at * 3 + 0] = pixels[at * 4 + 2];
+        picture.rgb[at * 3 + 1] = pixels[at * 4 + 1];
+        picture.rgb[at * 3 + 2] = pixels[at * 4 + 0];
+    }
+    return picture;
+}
+
+bool GuiSession::saveRegionPng(const Element& region, const std::filesystem::path& file) {
+    const auto picture = capture(region);
+    if (!picture) {
+        return false;
+    }
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) {
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    std::vector<png_byte> row(static_cast<std::size_t>(frame->width) * 3);
-    const bool written = png != nullptr && info != nullptr &&
-                         writeRgbRows(png, info, out, pixels, frame->width, frame->height, row);
+    const bool written =
+        png != nullptr && info != nullptr && writeRgbRows(png, info, out, *picture);
     png_destroy_write_struct(&png, &info);
     std::fclose(out);
     return written;

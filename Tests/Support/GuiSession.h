@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tests/Support/AccessibilityBus.h"
 #include "Tests/Support/ChildProcess.h"
 #include "Tests/Support/VirtualDisplay.h"
 
@@ -29,9 +30,14 @@ public:
         int widthPixels = 1280;
         int heightPixels = 720;
         bool tray = true;
+        // Qt's scale factor for the applications started here (QT_SCALE_FACTOR). Qt gives
+        // AT-SPI its widgets' frames in its own device-independent pixels; elements found here
+        // are in root-window pixels all the same.
+        double scaleFactor = 1.0;
     };
 
-    // A widget found over AT-SPI, with its frame in root-window pixels.
+    // A widget found over AT-SPI, with its frame in root-window pixels (what clicks and
+    // pictures take, at any scale factor).
     struct Element {
         std::string role;  // AT-SPI role name: "push button", "menu item", ...
         std::string name;
@@ -75,6 +81,9 @@ public:
                                 const std::string& name, double timeoutSeconds = 10.0);
     // Every element of that role, in tree order (a menu's items, say).
     std::vector<Element> all(const std::string& application, const std::string& role);
+    // The application's windows as a screen reader lists them (the children of its accessible
+    // application; shown or not).
+    std::vector<Element> windows(const std::string& application);
     // What the application shows, one "role 'name'" line per element, for failure messages.
     std::string describe(const std::string& application);
 
@@ -91,6 +100,18 @@ public:
     std::vector<unsigned long> trayIcons();
     // Where `window` is, in root-window pixels: x, y, width, height.
     std::optional<Element> windowFrame(unsigned long window);
+    // What the screen shows of a region, 8-bit RGB rows top to bottom.
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgb;
+        // How many pixels are within `tolerance` of the colour in each channel.
+        int countNear(unsigned char red, unsigned char green, unsigned char blue,
+                      int tolerance = 24) const;
+    };
+    // The part of `region` (root-window pixels) on the screen; none when nothing of it is.
+    std::optional<Picture> capture(const Element& region);
+
     // Saves what the screen shows of `window` as a PNG file; false when it cannot.
     bool saveWindowPng(unsigned long window, const std::filesystem::path& file);
     // Saves what the screen shows of a region (root-window pixels; an element's frame).
@@ -102,9 +123,10 @@ private:
         const std::vector<std::string>& arguments,
         const std::map<std::string, std::string>& extraEnvironment) const;
 
+    double scaleFactor_ = 1.0;
     VirtualDisplay display_;
     std::unique_ptr<DbusSession> bus_;
-    std::unique_ptr<ChildProcess> busLauncher_;
+    std::unique_ptr<AccessibilityBus> accessibilityBus_;
     std::unique_ptr<ChildProcess> tray_;
     std::vector<std::unique_ptr<ChildProcess>> processes_;
     std::filesystem::path root_;

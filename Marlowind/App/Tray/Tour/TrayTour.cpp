@@ -78,7 +78,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
 
 class Tour {
 public:
-    explicit Tour(Arguments arguments) : arguments_(std::move(arguments)) {}
+    // The session turns what AT-SPI reports at the application's scale into screen pixels.
+    explicit Tour(Arguments arguments)
+        : arguments_(std::move(arguments)),
+          session_(GuiSession::Options{.scaleFactor = std::stod(arguments_.scale)}) {}
 
     int run() {
         fs::create_directories(arguments_.out);

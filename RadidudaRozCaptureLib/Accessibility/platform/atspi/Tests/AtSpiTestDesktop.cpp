@@ -1,6 +1,5 @@
 #include "RadidudaRozCaptureLib/Accessibility/platform/atspi/Tests/AtSpiTestDesktop.h"
 
-#include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -15,36 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
 // The system's Python, which has PyGObject (a user's own Python often has not).
 constexpr const char* kSystemPython = "/usr/bin/python3";
-
-// Whether org.a11y.Bus has an owner on the session bus at `address`.
-bool launcherOwnsItsName(const std::string& address) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_clear_error(&error);
-    if (bus == nullptr) {
-        return false;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", "org.a11y.Bus"), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
-    g_clear_error(&error);
-    gboolean owned = FALSE;
-    if (reply != nullptr) {
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-    }
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
-    return owned != FALSE;
-}
 
 std::optional<std::string> currentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -64,26 +35,15 @@ AtSpiTestDesktop::AtSpiTestDesktop() : display_(testsupport::VirtualDisplay::Opt
         throw std::runtime_error("no temporary directory for the accessibility bus");
     }
     runtimeDirectory_ = runtimeTemplate;
-    testsupport::ChildProcess::Options launcher;
-    launcher.arguments = {kBusLauncher, "--launch-immediately"};
-    launcher.environment = environment();
-    launcher.environment["XDG_RUNTIME_DIR"] = runtimeDirectory_;
-    launcher.captureStdout = false;
-    launcher.captureStderr = false;
-    busLauncher_ = std::make_unique<testsupport::ChildProcess>(launcher);
-    // Ready once it owns its name (asked without activating a second launcher).
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!launcherOwnsItsName(session_->address())) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("the AT-SPI bus launcher did not come up");
-        }
-        std::this_thread::sleep_for(10ms);
-    }
+    auto launcherEnvironment = environment();
+    launcherEnvironment["XDG_RUNTIME_DIR"] = runtimeDirectory_;
+    accessibilityBus_ =
+        std::make_unique<testsupport::AccessibilityBus>(session_->address(), launcherEnvironment);
 }
 
 AtSpiTestDesktop::~AtSpiTestDesktop() {
     windows_.clear();
-    busLauncher_.reset();
+    accessibilityBus_.reset();
     session_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(runtimeDirectory_, ignored);

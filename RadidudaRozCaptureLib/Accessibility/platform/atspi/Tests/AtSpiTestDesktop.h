@@ -2,6 +2,7 @@
 
 #include "Foundation/Geometry/Point.h"
 #include "Foundation/Geometry/Rect.h"
+#include "Tests/Support/AccessibilityBus.h"
 #include "Tests/Support/ChildProcess.h"
 #include "Tests/Support/VirtualDisplay.h"
 
@@ -51,7 +52,7 @@ private:
 
     testsupport::VirtualDisplay display_;
     std::unique_ptr<testsupport::DbusSession> session_;
-    std::unique_ptr<testsupport::ChildProcess> busLauncher_;
+    std::unique_ptr<testsupport::AccessibilityBus> accessibilityBus_;
     std::vector<std::unique_ptr<testsupport::ChildProcess>> windows_;
     std::string runtimeDirectory_;
     std::map<std::string, fnd::Rect> frames_;
