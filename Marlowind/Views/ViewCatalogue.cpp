@@ -22,9 +22,11 @@ QtViewRegistry::Maker viewOf() {
     };
 }
 
-QtViewRegistry::Maker emptyPanel(QSize sizePoints) {
-    return [sizePoints](const std::shared_ptr<void>&) -> std::unique_ptr<QWidget> {
-        return std::make_unique<EmptyPanelView>(sizePoints);
+QtViewRegistry::Maker emptyPanel(QSize sizePoints, const char* accessibleName) {
+    return [sizePoints, accessibleName](const std::shared_ptr<void>&) -> std::unique_ptr<QWidget> {
+        auto view = std::make_unique<EmptyPanelView>(sizePoints);
+        view->setAccessibleName(QString::fromUtf8(accessibleName));
+        return view;
     };
 }
 
@@ -41,21 +43,26 @@ void registerViews(QtViewRegistry& registry) {
 
     // Not built yet: empty panels of the size their windows will have. The overlays, the
     // area frame and the device picture get their frames from the coordinator.
-    const std::pair<std::string_view, QSize> placeholders[] = {
-        {ViewNames::recordSelection, QSize(520, 56)},
-        {ViewNames::frameInfoOverlay, QSize()},
-        {ViewNames::areaOverlay, QSize()},
-        {ViewNames::areaFrame, QSize()},
-        {ViewNames::areaInfo, QSize(246, 236)},
-        {ViewNames::countdown, QSize(220, 220)},
-        {ViewNames::recording, QSize(320, 48)},
-        {ViewNames::deviceMirror, QSize(320, 480)},
-        {ViewNames::deviceScreenMirror, QSize(320, 480)},
-        {ViewNames::screenOverlay, QSize()},
+    // Each is named, as its window will be, for screen readers.
+    const struct {
+        std::string_view view;
+        QSize size;
+        const char* accessibleName;
+    } placeholders[] = {
+        {ViewNames::recordSelection, QSize(520, 56), "Record"},
+        {ViewNames::frameInfoOverlay, QSize(), "Target highlight"},
+        {ViewNames::areaOverlay, QSize(), "Area dimming"},
+        {ViewNames::areaFrame, QSize(), "Area frame"},
+        {ViewNames::areaInfo, QSize(246, 236), "Area size"},
+        {ViewNames::countdown, QSize(220, 220), "Countdown"},
+        {ViewNames::recording, QSize(320, 48), "Recording"},
+        {ViewNames::deviceMirror, QSize(320, 480), "Device"},
+        {ViewNames::deviceScreenMirror, QSize(320, 480), "Device screen"},
+        {ViewNames::screenOverlay, QSize(), "Screen dimming"},
     };
-    for (const auto& [name, size] : placeholders) {
-        if (!registry.contains(std::string(name))) {
-            registry.add(std::string(name), emptyPanel(size));
+    for (const auto& each : placeholders) {
+        if (!registry.contains(std::string(each.view))) {
+            registry.add(std::string(each.view), emptyPanel(each.size, each.accessibleName));
         }
     }
 }

@@ -295,6 +295,13 @@ void QtPlatformWindow::setContentView(AlwaysTopPanelHostingView* view) {
     if (!content_->windowTitle().isEmpty()) {
         host_->setWindowTitle(content_->windowTitle());
     }
+    // Screen readers (and the GUI tests) know a window by its accessible name: the content's
+    // title, or for a panel without one the name its content gives itself.
+    const QString name =
+        !content_->windowTitle().isEmpty() ? content_->windowTitle() : content_->accessibleName();
+    if (!name.isEmpty()) {
+        host_->setAccessibleName(name);
+    }
     // A window without a size takes its content's.
     if (frame_.size == fnd::Size::zero()) {
         // The preferred size within the content's own limits (a fixed width, say), and the

@@ -1,7 +1,11 @@
+#include "Marlowind/App/Windowing/AlwaysTopPanelHostingView.h"
 #include "Marlowind/App/Windowing/platform/qt/QtPlatformWindow.h"
 #include "Marlowind/App/Windowing/platform/qt/Tests/QtTestDesktop.h"
 
 #include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QWidget>
 
 #include <algorithm>
 #include <memory>
@@ -362,6 +366,36 @@ TEST_F(QtWindowSystemTests, TheFrontmostApplicationIsTheOwnerOfTheActiveWindow) 
     ASSERT_TRUE(frontmost.has_value());
     EXPECT_EQ(frontmost->processIdentifier, system.processIdentifier());
     EXPECT_FALSE(system.activateApplication(999999, {}));
+}
+
+// A screen reader names a window as its title does, and a panel without one by the name its
+// content gives itself.
+TEST_F(QtWindowSystemTests, WindowsAreNamedForScreenReadersByTheirContent) {
+    const struct {
+        const char* view;
+        const char* title;
+        const char* accessibleName;
+        bool panel;
+        const char* expected;
+    } cases[] = {
+        {"TitledTestView", "Sign in", "Sign-in form", false, "Sign in"},
+        {"NamedPanelTestView", "", "Area frame", true, "Area frame"},
+    };
+    for (const auto& each : cases) {
+        desktop.views().add(each.view, [each](const std::shared_ptr<void>&) {
+            auto content = std::make_unique<QWidget>();
+            content->setWindowTitle(QString::fromUtf8(each.title));
+            content->setAccessibleName(QString::fromUtf8(each.accessibleName));
+            return content;
+        });
+        auto window = system.makeWindow(each.panel ? panelStyle(1002) : titledWindowStyle());
+        AlwaysTopPanelHostingView content(each.view, nullptr);
+        window->setContentView(&content);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(
+            &static_cast<QtPlatformWindow&>(*window).widget());
+        ASSERT_NE(accessible, nullptr) << each.view;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), each.expected) << each.view;
+    }
 }
 
 }  // namespace
