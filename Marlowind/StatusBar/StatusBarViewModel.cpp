@@ -21,6 +21,10 @@ StatusBarViewModel::StatusBarViewModel(
     }
 }
 
+bool StatusBarViewModel::hasAvailableUpdate() const {
+    return softwareUpdaterService_ && softwareUpdaterService_->currentUpdate() != nullptr;
+}
+
 std::function<void(int)> StatusBarViewModel::uploadUpdater() {
     std::weak_ptr<StatusBarViewModel> weak = weak_from_this();
     return [weak](int percent) {

@@ -42,6 +42,11 @@ public:
     // The upload entry is disabled while it shows the synced text.
     bool isUploadEntryEnabled() const { return syncText.value() != kSyncedKey; }
 
+    // The update entry ("statusbar.menu.updateAvailable") shows while the updater offers an
+    // update (found by any check, until it is installed, dismissed or cancelled).
+    static constexpr const char* kUpdateAvailableKey = "statusbar.menu.updateAvailable";
+    bool hasAvailableUpdate() const;
+
     // Menu actions.
     void showUploadIfSyncing();
     void recordDisplay();

@@ -18,6 +18,7 @@ const std::map<std::string_view, const char*>& table() {
         {"statusbar.menu.recordWindow", "Record a Window"},
         {"statusbar.menu.recordAre", "Record an Area"},
         {"statusbar.menu.checkUdate", "Check for Updates…"},
+        {"statusbar.menu.updateAvailable", "Update Available…"},
         {"statusbar.menu.quit", "Quit Marlowind"},
         {"main.menu.whatsNew", "What's New"},
         {"main.menu.checkUpdate", "Check for Updates…"},
@@ -75,6 +76,22 @@ const std::map<std::string_view, const char*>& table() {
          "service."},
         {"grant.access.view.accessibility.action", "Turn On Accessibility"},
         {"grant.access.view.accessibility.start", "Start Recording"},
+        {"grant.access.view.granted", "Granted"},
+        // Update window, and the toolbar's hint.
+        {"softwareupdater.window.title", "Software Update"},
+        {"softwareupdater.desc.force",
+         "This update is required: install it to go on using Marlowind."},
+        {"softwareupdater.desc.regular", "A new version of Marlowind is available."},
+        {"softwareupdater.desc.noupdates", "You're up to date: this is the newest Marlowind."},
+        {"softwareupdater.button.update", "Update"},
+        {"softwareupdater.button.dismiss", "Not Now"},
+        {"softwareupdater.button.cancel", "Cancel"},
+        {"softwareupdater.button.close", "Close"},
+        {"softwareupdater.progress.downloading", "Downloading…"},
+        {"softwareupdater.progress.extracting", "Unpacking…"},
+        {"softwareupdater.progress.installing", "Installing…"},
+        {"record.selection.update.available", "Update available"},
+        {"grant.access.view.missing", "Not granted"},
     };
     return texts;
 }

@@ -28,10 +28,11 @@
 #include "Marlowind/Service/Session/PendingSignIn.h"
 #include "Marlowind/Service/Upload/UploadService.h"
 #include "Marlowind/StatusBar/MainMenuViewModel.h"
+#include "Marlowind/StatusBar/UserPictureModel.h"
 #include "Marlowind/Update/ApplicationUpdater.h"
 #include "Marlowind/Update/Framework/ProcessApplicationLauncher.h"
+#include "Marlowind/Views/Localizable.h"
 #include "Marlowind/Views/SelectionViews.h"
-#include "Marlowind/Views/SoftwareUpdate/SoftwareUpdateTexts.h"
 #include "Marlowind/Views/SoftwareUpdate/SoftwareUpdateWindow.h"
 #include "Marlowind/Views/StatusItem/StatusItemView.h"
 #include "Marlowind/Views/Upload/QuitDuringUploadQuestion.h"
@@ -146,7 +147,7 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
                 mainLoop, std::move(handover),
                 [](const std::string& key) {
                     QMessageBox alert(QMessageBox::Information, QStringLiteral("Marlowind"),
-                                      softwareUpdateText(key), QMessageBox::Ok);
+                                      localized(key), QMessageBox::Ok);
                     alert.exec();
                 },
                 std::cout);
@@ -197,10 +198,12 @@ int TrayApplication::run(int argc, char** argv, const std::string& callbackUrl) 
         [pendingSignIn] { return pendingSignIn->begin().value_or(""); }, &openInBrowser,
         [pendingSignIn] { pendingSignIn->cancel(); });
     StatusItemView statusItem(marlowind.statusBarIconUpdater(), model->statusBarViewModel(),
-                              model->mainMenuViewModel());
+                              model->mainMenuViewModel(),
+                              std::make_shared<UserPictureModel>(services.httpSession));
 
     // The update window comes up with every update the service publishes.
     SoftwareUpdateWindow updateWindow(model->softwareUpdaterService());
+    statusItem.setShowUpdate([&updateWindow] { updateWindow.present(); });
 
     const auto handle = [&marlowind, pendingSignIn](const SingleInstance::Request& request) {
         if (request.kind == SingleInstance::Request::Kind::reopen) {

@@ -84,11 +84,18 @@ TEST_F(StatusBarViewModelTest, CheckForUpdatesIsNotSilentAndQuitTerminates) {
     EXPECT_EQ(terminations, 1);
 }
 
-TEST_F(StatusBarViewModelTest, ANewCurrentUpdateRedrawsTheMenu) {
+TEST_F(StatusBarViewModelTest, ANewCurrentUpdateRedrawsTheMenuWithTheUpdateEntryWhileOffered) {
     int redraws = 0;
-    auto token = model->objectWillChange.sink([&](bool) { ++redraws; });
+    std::vector<bool> offered;
+    auto token = model->objectWillChange.sink([&](bool) {
+        ++redraws;
+        offered.push_back(model->hasAvailableUpdate());
+    });
+    EXPECT_FALSE(model->hasAvailableUpdate());
     updater->setUpdate(std::make_shared<SoftwareUpdateModel>());
-    EXPECT_EQ(redraws, 1);
+    updater->setUpdate(nullptr);  // dismissed, cancelled or installed
+    EXPECT_EQ(redraws, 2);
+    EXPECT_EQ(offered, (std::vector<bool>{true, false})) << "what each redraw shows";
 }
 
 TEST(StatusBarIconUpdaterTest, AnimatesTwiceASecondWhileUploadingAndStopsStill) {

@@ -59,25 +59,36 @@ TEST(UpdateGuiTest, AnUpdateFoundInTheTrayInstallsAndTheNewVersionTakesOver) {
                                                {"MW_CA_FILE", service.caFile().string()},
                                                {"MW_UPDATE_PUBLIC_KEY", keys.publicKeyBase64}});
 
-    // The tray menu's first "Check for Updates…".
-    std::optional<testsupport::GuiSession::Element> check;
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] {
-            const auto icons = session.trayIcons();
-            if (icons.empty()) {
-                return false;
-            }
-            const auto frame = session.windowFrame(icons.front());
-            session.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
-            check = session.find(kApp, "menu item", "Check for Updates…", 2.0);
-            return check.has_value();
-        },
-        30.0))
-        << session.describe(kApp);
-    session.click(*check);
-
+    // Opens the tray menu and clicks its entry `name`.
+    const auto clickInTrayMenu = [&](const std::string& name) {
+        std::optional<testsupport::GuiSession::Element> entry;
+        const bool found = testsupport::waitFor(
+            [&] {
+                const auto icons = session.trayIcons();
+                if (icons.empty()) {
+                    return false;
+                }
+                const auto frame = session.windowFrame(icons.front());
+                session.clickAt(frame->x + frame->width / 2, frame->y + frame->height / 2);
+                entry = session.find(kApp, "menu item", name, 2.0);
+                return entry.has_value();
+            },
+            30.0);
+        if (found) {
+            session.click(*entry);
+        }
+        return found;
+    };
+    ASSERT_TRUE(clickInTrayMenu("Check for Updates…")) << session.describe(kApp);
     ASSERT_TRUE(session.waitForWindow("Software Update", 30.0))
         << running.stdoutText() << session.describe(kApp);
+
+    // Closed, the window comes back from the tray menu's entry of the update on offer.
+    session.run({"xdotool", "search", "--name", "^Software Update$", "windowactivate", "--sync",
+                 "key", "--clearmodifiers", "alt+F4"});
+    ASSERT_TRUE(session.waitForNoWindow("Software Update")) << "the window manager closes it";
+    ASSERT_TRUE(clickInTrayMenu("Update Available…")) << session.describe(kApp);
+    ASSERT_TRUE(session.waitForWindow("Software Update")) << session.describe(kApp);
     const auto version = session.find(kApp, "label", "0.2.0");
     EXPECT_TRUE(version.has_value()) << session.describe(kApp);
     const auto update = session.find(kApp, "push button", "Update");

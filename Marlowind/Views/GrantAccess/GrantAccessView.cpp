@@ -71,11 +71,16 @@ GrantAccessView::Row GrantAccessView::addRow(const char* titleKey, const char* d
 }
 
 void GrantAccessView::render() {
+    // Seen and heard alike: a check mark or an exclamation mark, named for screen readers and
+    // explained in a tooltip.
     const auto mark = [](QLabel& label, bool granted) {
-        label.setPixmap(granted ? QIcon(":/icons/icon.ready.svg").pixmap(kMarkPoints, kMarkPoints)
-                                : QPixmap());
-        label.setAccessibleName(granted ? QStringLiteral("granted")
-                                        : QStringLiteral("not granted"));
+        const QIcon icon(granted ? QStringLiteral(":/icons/icon.ready.svg")
+                                 : QStringLiteral(":/icons/icon.missing.svg"));
+        label.setPixmap(icon.pixmap(QSize(kMarkPoints, kMarkPoints), label.devicePixelRatioF()));
+        const QString name =
+            localized(granted ? "grant.access.view.granted" : "grant.access.view.missing");
+        label.setAccessibleName(name);
+        label.setToolTip(name);
     };
     const bool recording = model_->isScreenRecordingGranted();
     const bool accessibility = model_->isAccessibilityGranted();

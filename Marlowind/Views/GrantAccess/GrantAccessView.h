@@ -12,9 +12,9 @@ class QPushButton;
 
 namespace mw {
 
-// The permission window's content: a row per permission (a check mark once granted, its
-// title and description, and the button that asks for it) and the continue button, usable
-// once both are granted.
+// The permission window's content: a row per permission (a check mark once granted, an
+// exclamation mark while missing, its title and description, and the button that asks for it)
+// and the continue button, usable once both are granted.
 //
 // THREADING CONTRACT: GUI thread only.
 class GrantAccessView final : public QWidget {

@@ -1,5 +1,7 @@
 #include "Marlowind/Views/RecordSelection/RecordSelectionView.h"
 
+#include "Marlowind/Views/Localizable.h"
+
 #include <QActionGroup>
 #include <QCursor>
 #include <QDesktopServices>
@@ -91,8 +93,8 @@ RecordSelectionView::RecordSelectionView(std::shared_ptr<RecordSelectionViewMode
     settings->setPopupMode(QToolButton::InstantPopup);
     connect(settingsMenu_, &QMenu::aboutToShow, this, [this] { fillSettingsMenu(); });
 
-    updateHint_ = new QLabel("Update available", this);
-    updateHint_->setAccessibleName("Update available");
+    updateHint_ = new QLabel(localized("record.selection.update.available"), this);
+    updateHint_->setAccessibleName(updateHint_->text());
     updateHint_->setVisible(false);
     layout->addWidget(updateHint_);
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Marlowind/Update/SoftwareUpdateDomain.h"
-#include "Marlowind/Views/SoftwareUpdate/SoftwareUpdateTexts.h"
+#include "Marlowind/Views/Localizable.h"
 
 namespace mw {
 namespace {
@@ -15,10 +15,6 @@ namespace {
 constexpr int kProgressSteps = 1000;
 constexpr int kWidthPoints = 440;
 constexpr int kMarginPoints = 20;
-
-QString localized(std::string_view key) {
-    return softwareUpdateText(key);
-}
 
 QLabel* textLabel(QWidget* parent, bool heading) {
     auto* label = new QLabel(parent);

@@ -19,6 +19,13 @@ void SoftwareUpdateWindow::follow(const std::shared_ptr<SoftwareUpdateModel>& up
         view_->hide();
         return;
     }
+    present();
+}
+
+void SoftwareUpdateWindow::present() {
+    if (!viewModel_->softwareUpdateModel()) {
+        return;
+    }
     view_->show();
     view_->raise();
     view_->activateWindow();

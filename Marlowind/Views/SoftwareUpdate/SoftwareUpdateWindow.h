@@ -20,6 +20,8 @@ public:
     SoftwareUpdateWindow& operator=(const SoftwareUpdateWindow&) = delete;
 
     SoftwareUpdateView& view() { return *view_; }
+    // Brings the window back to the front while an update is offered (the user closed it).
+    void present();
 
 private:
     void follow(const std::shared_ptr<SoftwareUpdateModel>& update);

@@ -4,6 +4,7 @@
 #include "Marlowind/StatusBar/MainMenuViewModel.h"
 #include "Marlowind/StatusBar/StatusBarIconUpdater.h"
 #include "Marlowind/StatusBar/StatusBarViewModel.h"
+#include "Marlowind/StatusBar/UserPictureModel.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -17,17 +18,20 @@ namespace mw {
 
 // The status item: the tray icon (StatusNotifierItem where a host runs, the XEmbed tray
 // otherwise) with the icon updater's image, and its menu. The status menu's entries come
-// first (upload state, the three record entries, check for updates); the main menu's entries
+// first (upload state, the three record entries, check for updates, and the update on offer
+// while there is one); the main menu's entries
 // follow as a section of the same menu (Linux has no application menu bar): the signed-in
-// user with log out while there is one, what's new, check for updates, open the web editor;
-// quit ends the menu. A left click opens the menu too.
+// user (with the user's picture, or the initials while it loads or when it cannot be had) with
+// log out while there is one, what's new, check for updates, open the web editor; quit ends
+// the menu. A left click opens the menu too.
 //
 // THREADING CONTRACT: GUI thread only.
 class StatusItemView {
 public:
     StatusItemView(std::shared_ptr<StatusBarIconUpdater> iconUpdater,
                    std::shared_ptr<StatusBarViewModel> statusBar,
-                   std::shared_ptr<MainMenuViewModel> mainMenu);
+                   std::shared_ptr<MainMenuViewModel> mainMenu,
+                   std::shared_ptr<UserPictureModel> userPicture = nullptr);
     ~StatusItemView();
     StatusItemView(const StatusItemView&) = delete;
     StatusItemView& operator=(const StatusItemView&) = delete;
@@ -38,19 +42,26 @@ public:
     bool show(const std::function<void()>& didAppear);
 
     QMenu& menu() { return menu_; }
+    // What the update entry does: bring the update window to the front.
+    void setShowUpdate(std::function<void()> showUpdate) { showUpdate_ = std::move(showUpdate); }
 
 private:
     void buildMenu();
     void renderUploadEntry();
+    void renderUpdateEntry();
     void renderUserSection();
+    void renderUserPicture();
 
     std::shared_ptr<StatusBarIconUpdater> iconUpdater_;
     std::shared_ptr<StatusBarViewModel> statusBar_;
     std::shared_ptr<MainMenuViewModel> mainMenu_;
+    std::shared_ptr<UserPictureModel> userPicture_;  // none: the entry has no picture
     QMenu menu_;
     QMenu userMenu_;
     QSystemTrayIcon trayIcon_;
     QAction* uploadEntry_ = nullptr;
+    QAction* updateEntry_ = nullptr;
+    std::function<void()> showUpdate_;
     QAction* userSection_ = nullptr;
     QAction* userEntry_ = nullptr;
     fnd::Cancellable iconSubscription_;
@@ -58,6 +69,7 @@ private:
     fnd::Cancellable redrawSubscription_;
     fnd::Cancellable sessionSubscription_;
     fnd::Cancellable userSubscription_;
+    fnd::Cancellable pictureSubscription_;
 };
 
 }  // namespace mw

@@ -9,14 +9,18 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -132,7 +136,8 @@ protected:
         app = std::make_unique<MarlowindApp>(desktop.mainLoop(), model);
         app->buildScene();
         statusItem = std::make_unique<StatusItemView>(
-            app->statusBarIconUpdater(), model->statusBarViewModel(), model->mainMenuViewModel());
+            app->statusBarIconUpdater(), model->statusBarViewModel(), model->mainMenuViewModel(),
+            std::make_shared<UserPictureModel>(http));
         iconSubscription = app->statusBarIconUpdater()->iconName.sink(
             [this](const std::string& name) { icons.insert(name); });
         app->delegate().applicationDidFinishLaunching();
@@ -273,6 +278,17 @@ protected:
         timer->start(100);
     }
 
+    // The tray menu's entry of the signed-in user (in the submenu with the log-out title).
+    QAction* userEntry() {
+        for (QAction* action : statusItem->menu().actions()) {
+            if (action->menu() && action->isVisible() && action->text() == "Log Out" &&
+                !action->menu()->actions().isEmpty()) {
+                return action->menu()->actions().front();
+            }
+        }
+        return nullptr;
+    }
+
     std::string uploadEntryText() {
         return statusItem->menu().actions().front()->text().toStdString();
     }
@@ -326,6 +342,30 @@ protected:
     fnd::Cancellable iconSubscription;
     RecordedDto recorded;
 };
+
+// The demo user's picture (a teal disc) comes from the service into the menu's user entry.
+TEST_F(UploadWindowTest, TheTrayMenuShowsTheSignedInUsersPicture) {
+    const auto tealPixels = [](const QIcon& icon) {
+        const QImage image =
+            icon.pixmap(QSize(20, 20)).toImage().convertToFormat(QImage::Format_ARGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.alpha() > 200 && std::abs(pixel.red() - 0x2e) < 24 &&
+                         std::abs(pixel.green() - 0x7d) < 24 && std::abs(pixel.blue() - 0x6b) < 24;
+            }
+        }
+        return count;
+    };
+    QAction* entry = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        entry = userEntry();
+        return entry != nullptr && tealPixels(entry->icon()) > 40;
+    })) << (entry ? "the entry shows no picture" : "no user entry");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text().toStdString(), "demo@marlowind.local");
+}
 
 TEST_F(UploadWindowTest, ARecordingUploadsFromTheWindowAndTheServiceStoresTheSameBytes) {
     const auto hashes = sourceHashes();

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 namespace mw {
 namespace {
 
+using testsupport::GuiSession;
 using namespace std::chrono_literals;
 
 class TrayApplicationGuiTest : public test::TrayGuiTest {
@@ -36,6 +39,34 @@ TEST_F(TrayApplicationGuiTest, PermissionWindowShowsAccessibilityMissingAndGrant
     const auto start = session.find(kApp, "push button", "Start Recording");
     ASSERT_TRUE(start);
     EXPECT_FALSE(start->enabled);
+    // Each permission's state shows as a mark, not only to screen readers: the missing one
+    // amber, the granted one green.
+    const struct {
+        const char* name;
+        unsigned char red, green, blue;
+    } marks[] = {{"Not granted", 0xd9, 0x82, 0x2b}, {"Granted", 0x2e, 0x9d, 0x4f}};
+    for (const auto& mark : marks) {
+        const auto label = session.find(kApp, "image", mark.name);
+        ASSERT_TRUE(label) << mark.name << "\n" << session.describe(kApp);
+        const auto picture = session.capture(*label);
+        ASSERT_TRUE(picture) << mark.name;
+        EXPECT_GT(picture->countNear(mark.red, mark.green, mark.blue), label->width * 2)
+            << mark.name << ": the mark does not show";
+    }
+
+    // A screen reader lists every window by a name of its own; the permission window by its
+    // title.
+    const auto windows = session.windows(kApp);
+    std::string names;
+    for (const auto& window : windows) {
+        names += window.role + " '" + window.name + "' ";
+    }
+    EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const auto& window) {
+        return window.name == "Marlowind needs two permissions";
+    })) << names;
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [](const auto& window) {
+        return window.name.empty();
+    })) << names;
 
     grantAccessibility();
     // Without a session the first start ends on the sign-in window.
@@ -120,9 +151,13 @@ TEST_F(TrayApplicationGuiTest, SignInCallbackSignsInShowsTheUserAndLogOutReturns
         const auto foreign = session.run(
             {MARLOWIND_EXECUTABLE, "open-url", service.signInCallbackAddress(foreignState)}, env);
         ASSERT_EQ(foreign.exitStatus, 0) << foreign.stderrText;
-        EXPECT_EQ(app.readStdoutLine(10s),
-                  std::optional<std::string>("Refused the sign-in callback: it does not belong "
-                                             "to the sign-in started here"))
+        // The toolbar's silent update check may print its own line (no update host here).
+        auto line = app.readStdoutLine(10s);
+        while (line && line->rfind("showUpdaterError: ", 0) == 0) {
+            line = app.readStdoutLine(10s);
+        }
+        EXPECT_EQ(line, std::optional<std::string>("Refused the sign-in callback: it does not "
+                                                   "belong to the sign-in started here"))
             << "state '" << foreignState << "'";
     }
     EXPECT_TRUE(session.waitForWindow("Sign in to Marlowind"));
@@ -143,6 +178,69 @@ TEST_F(TrayApplicationGuiTest, SignInCallbackSignsInShowsTheUserAndLogOutReturns
     ASSERT_TRUE(user) << session.describe(kApp);
     session.click(*user);
     EXPECT_TRUE(session.waitForWindow("Sign in to Marlowind")) << "logging out asks to sign in";
+}
+
+// What the tray tests share, for a test that needs a session of its own.
+struct TrayEnvironment : test::TrayGuiTest {
+    using test::TrayGuiTest::kApp;
+    using test::TrayGuiTest::offlineEnvironment;
+};
+
+// At twice the scale and with a dark desktop palette (KDE's colour settings, which Qt reads
+// for its palette): what AT-SPI reports is clicked where it shows, the windows take the dark
+// palette, and their pictures are kept for review (build/screenshots/scale2-dark-*.png).
+TEST(TrayApplicationScaledGuiTest, AtScaleTwoInADarkPaletteTheWindowsAnswerTheirClicks) {
+    GuiSession::Options options;
+    options.widthPixels = 1920;
+    options.heightPixels = 1080;
+    options.scaleFactor = 2.0;
+    GuiSession session(options);
+    const std::filesystem::path config = session.environment().at("XDG_CONFIG_HOME");
+    constexpr int kDarkRed = 49, kDarkGreen = 54, kDarkBlue = 59;
+    std::ofstream(config / "kdeglobals")
+        << "[Colors:Window]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n"
+           "[Colors:View]\nBackgroundNormal=35,38,41\nForegroundNormal=239,240,241\n"
+           "[Colors:Button]\nBackgroundNormal=59,64,69\nForegroundNormal=239,240,241\n"
+           "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n"
+           "[Colors:Tooltip]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n";
+    auto environment = TrayEnvironment::offlineEnvironment();
+    environment["XDG_CURRENT_DESKTOP"] = "KDE";
+    environment["KDE_SESSION_VERSION"] = "5";
+    session.start({MARLOWIND_EXECUTABLE}, environment);
+    std::filesystem::create_directories(MARLOWIND_SCREENSHOT_DIR);
+    const std::filesystem::path pictures = MARLOWIND_SCREENSHOT_DIR;
+
+    const auto window = session.waitForWindow("Marlowind needs two permissions", 20.0);
+    ASSERT_TRUE(window);
+    const auto grant = session.find(TrayEnvironment::kApp, "push button", "Turn On Accessibility");
+    ASSERT_TRUE(grant) << session.describe(TrayEnvironment::kApp);
+    const auto frame = session.windowFrame(*window);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(grant->x >= frame->x && grant->y >= frame->y &&
+                grant->x + grant->width <= frame->x + frame->width &&
+                grant->y + grant->height <= frame->y + frame->height)
+        << "the button at " << grant->x << "," << grant->y << " lies outside its window at "
+        << frame->x << "," << frame->y << " " << frame->width << "x" << frame->height;
+    const auto picture = session.capture(*frame);
+    ASSERT_TRUE(picture);
+    EXPECT_GT(picture->countNear(kDarkRed, kDarkGreen, kDarkBlue, 6),
+              picture->width * picture->height / 3)
+        << "the window does not take the desktop's dark palette";
+    session.saveWindowPng(*window, pictures / "scale2-dark-grant-access.png");
+
+    // The clicks land on the buttons AT-SPI named: accessibility turns on, and the first start
+    // goes on to the sign-in window.
+    session.click(*grant);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const auto start =
+            session.find(TrayEnvironment::kApp, "push button", "Start Recording", 0.2);
+        return start && start->enabled;
+    })) << session.describe(TrayEnvironment::kApp);
+    session.click(*session.find(TrayEnvironment::kApp, "push button", "Start Recording"));
+    const auto signIn = session.waitForWindow("Sign in to Marlowind");
+    ASSERT_TRUE(signIn) << session.describe(TrayEnvironment::kApp);
+    session.find(TrayEnvironment::kApp, "push button", "Sign In with the Browser");
+    session.saveWindowPng(*signIn, pictures / "scale2-dark-sign-in.png");
 }
 
 }  // namespace
