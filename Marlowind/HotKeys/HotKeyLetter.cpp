@@ -18,4 +18,10 @@ std::string hotKeyDisplayText(char letter) {
     return std::string("Ctrl+Super+") + hotKeyLetter(letter);
 }
 
+rrc::KeyCombination hotKeyCombination(char letter) {
+    const char lower = static_cast<char>(hotKeyLetter(letter) - 'A' + 'a');
+    return rrc::KeyCombination{
+        rrc::modifiersOf({rrc::KeyModifier::control, rrc::KeyModifier::super}), {lower}};
+}
+
 }  // namespace mw

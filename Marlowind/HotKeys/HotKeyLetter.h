@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RadidudaRozCaptureLib/Input/KeyCombination.h"
+
 #include <string>
 
 namespace mw {
@@ -10,5 +12,8 @@ char hotKeyLetter(char letter);
 
 // The hint text of Control+Super+<letter>: "Ctrl+Super+P".
 std::string hotKeyDisplayText(char letter);
+
+// Control+Super+<letter> as the input monitor sees its press (the key's first level, "p").
+rrc::KeyCombination hotKeyCombination(char letter);
 
 }  // namespace mw

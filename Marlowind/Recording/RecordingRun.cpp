@@ -3,6 +3,7 @@
 #include "Foundation/Bundle/Bundle.h"
 #include "Foundation/Concurrency/RealMainLoop.h"
 #include "Foundation/Time/HostClock.h"
+#include "Marlowind/HotKeys/HotKeyLetter.h"
 #include "RadidudaRozCaptureLib/ScreenRecorder/ScreenRecorder.h"
 
 #include <algorithm>
@@ -112,6 +113,9 @@ std::shared_ptr<rrc::ScreenRecorderConfig> makeConfig(const RecordingRun::Reques
         }
     }
     options.showsCursor = request.showCursor;
+    // The monitor of the user's input also sees the hot keys that steer the recording.
+    options.ownHotKeys = {hotKeyCombination(RecordingRun::kPauseHotKeyLetter),
+                          hotKeyCombination(RecordingRun::kStopHotKeyLetter)};
     switch (request.kind) {
         case RecordingRun::TargetKind::window:
             return rrc::ScreenRecorderConfig::window(std::move(options), *target.window);

@@ -48,6 +48,9 @@ class RecordingRun final : public RecordingCaptureProtocol,
                            public std::enable_shared_from_this<RecordingRun> {
 public:
     static constexpr double kStartDelaySeconds = 0.5;
+    // The recording's global hot keys, Control+Super+<letter>.
+    static constexpr char kPauseHotKeyLetter = 'P';
+    static constexpr char kStopHotKeyLetter = 'L';
 
     enum class TargetKind { display, window, area };
 

@@ -69,8 +69,8 @@ public:
     static constexpr double kTimeSampleIntervalSeconds = 0.1;
     // The start waits this long for the taskbar entry to go when it is to be hidden.
     static constexpr double kHiddenDockIconDelaySeconds = 0.3;
-    static constexpr char kPauseHotKeyLetter = 'P';
-    static constexpr char kStopHotKeyLetter = 'L';
+    static constexpr char kPauseHotKeyLetter = RecordingRun::kPauseHotKeyLetter;
+    static constexpr char kStopHotKeyLetter = RecordingRun::kStopHotKeyLetter;
 
     static const char* actionName(Action action);
     // "00:05" below an hour, "01:02:03" from an hour on.

@@ -62,7 +62,8 @@ ScreenRecorderConfig::ScreenRecorderConfig(CaptureType type, Options options)
       excludedApps(std::move(options.excludedApps)),
       excludedWindows(std::move(options.excludedWindows)),
       showsCursor(options.showsCursor),
-      microphoneUid(std::move(options.microphoneUid)) {}
+      microphoneUid(std::move(options.microphoneUid)),
+      ownHotKeys(std::move(options.ownHotKeys)) {}
 
 fnd::Rect ScreenRecorderConfig::capturedRegion(const fnd::DesktopSpace& desktop) const {
     if (captureType == CaptureType::device && captureWindow) {

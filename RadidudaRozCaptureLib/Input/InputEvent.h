@@ -2,6 +2,7 @@
 
 #include "Foundation/Geometry/Point.h"
 #include "Foundation/Time/MediaTime.h"
+#include "RadidudaRozCaptureLib/Input/KeyCombination.h"
 
 #include <cstdint>
 #include <optional>
@@ -50,6 +51,8 @@ struct InputEvent {
     // The pointer in global points, read together with `timestamp` where the monitor can;
     // absent when the handler is to ask for the current position itself.
     std::optional<fnd::Point> location;
+    // The modifiers held at a key press (KeyModifier bits); 0 for other events.
+    KeyModifiers modifiers = 0;
 };
 
 }  // namespace rrc

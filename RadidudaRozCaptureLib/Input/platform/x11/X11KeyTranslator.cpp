@@ -133,4 +133,24 @@ std::string X11KeyTranslator::characters(std::uint32_t keycode) const {
     return std::string(buffer, static_cast<std::size_t>(std::min<int>(length, sizeof buffer - 1)));
 }
 
+KeyModifiers X11KeyTranslator::modifiers() const {
+    // The modifiers that take part in key grabs: a hot key's Super is the Mod4 ("Mod4") the
+    // server maps to it, the name xkbcommon gives it as XKB_MOD_NAME_LOGO.
+    struct Named {
+        const char* name;
+        KeyModifier modifier;
+    };
+    static constexpr Named kNamed[] = {{XKB_MOD_NAME_SHIFT, KeyModifier::shift},
+                                       {XKB_MOD_NAME_CTRL, KeyModifier::control},
+                                       {XKB_MOD_NAME_ALT, KeyModifier::alt},
+                                       {XKB_MOD_NAME_LOGO, KeyModifier::super}};
+    KeyModifiers bits = 0;
+    for (const Named& named : kNamed) {
+        if (xkb_state_mod_name_is_active(state_, named.name, XKB_STATE_MODS_EFFECTIVE) > 0) {
+            bits = static_cast<KeyModifiers>(bits | static_cast<KeyModifiers>(named.modifier));
+        }
+    }
+    return bits;
+}
+
 }  // namespace rrc
