@@ -303,6 +303,7 @@ TEST_P(RecorderScenario, UnwritableFolderFailsWithTheWritersMessage) {
                                           std::vector<RunningApplication>{},
                                           {},
                                           true,
+                                          {},
                                           {}};
     try {
         ScreenRecorder recorder(ScreenRecorderConfig::display(options), logger, environment());
